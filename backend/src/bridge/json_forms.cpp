@@ -1,0 +1,77 @@
+#include "bridge/json_forms.hpp"
+
+#include <fmt/format.h>
+
+namespace mervo {
+
+namespace {
+
+std::string describe(const Json& value) {
+    if (value.is_string()) return "string";
+    if (value.is_number_float()) return fmt::format("number {}", value.dump());
+    if (value.is_number()) return fmt::format("number {}", value.dump());
+    if (value.is_boolean()) return "bool";
+    if (value.is_array()) return "array";
+    if (value.is_object()) return "object";
+    return value.type_name();
+}
+
+}  // namespace
+
+Json toJson(const Song& song) {
+    return Json{{"id", song.id},
+                {"title", song.title},
+                {"artist", song.artist},
+                {"duration", song.duration},
+                {"image", song.image}};
+}
+
+Json toJson(const Track& track) {
+    return Json{{"uri", track.uri}, {"title", track.title}, {"artist", track.artist}, {"duration", track.duration}};
+}
+
+Json toJson(const ImportedPlaylist& playlist) {
+    return Json{{"name", playlist.name}, {"tracks", toJson(playlist.tracks)}};
+}
+
+Json toJson(const VersionInfo& version) {
+    return Json{{"current", version.current}, {"latest", version.latest}};
+}
+
+Result<std::string> fromJson(const Json& value, std::string*) {
+    if (value.is_null()) return std::string();
+    if (!value.is_string()) return fail(fmt::format("cannot use {} as text", describe(value)));
+    return value.get<std::string>();
+}
+
+Result<std::int64_t> fromJson(const Json& value, std::int64_t*) {
+    if (value.is_null()) return 0;
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX) {
+            return fail(fmt::format("{} does not fit a whole number", value.dump()));
+        }
+        return value.get<std::int64_t>();
+    }
+    return fail(fmt::format("cannot use {} as a whole number", describe(value)));
+}
+
+Result<Track> fromJson(const Json& value, Track*) {
+    Track track;
+    if (value.is_null()) return track;
+    if (!value.is_object()) return fail(fmt::format("cannot use {} as a track", describe(value)));
+    auto member = [&](const char* key, auto& field) -> Status {
+        auto found = value.find(key);
+        if (found == value.end()) return {};
+        auto decoded = fromJson(*found, &field);
+        if (!decoded) return wrap(fmt::format("track member \"{}\"", key), decoded.error());
+        field = *decoded;
+        return {};
+    };
+    for (auto status : {member("uri", track.uri), member("title", track.title), member("artist", track.artist),
+                        member("duration", track.duration)}) {
+        if (!status) return std::unexpected(status.error());
+    }
+    return track;
+}
+
+}  // namespace mervo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.hpp"
+#include "core/records.hpp"
+
+namespace mervo {
+
+// Records cross to the page with every member present, in a fixed order.
+using Json = nlohmann::ordered_json;
+
+Json toJson(const Song& song);
+Json toJson(const Track& track);
+Json toJson(const ImportedPlaylist& playlist);
+Json toJson(const VersionInfo& version);
+inline Json toJson(const std::string& text) { return text; }
+inline Json toJson(std::int64_t number) { return number; }
+
+template <class T>
+Json toJson(const std::vector<T>& items) {
+    Json list = Json::array();  // never null, also when empty
+    for (const T& item : items) list.push_back(toJson(item));
+    return list;
+}
+
+template <class T>
+Json toJson(const std::optional<T>& value) {
+    return value ? toJson(*value) : Json(nullptr);
+}
+
+// Decoding of one call argument. A JSON null gives the empty value; anything
+// else of the wrong type is an error naming what was expected.
+Result<std::string> fromJson(const Json& value, std::string*);
+Result<std::int64_t> fromJson(const Json& value, std::int64_t*);
+Result<Track> fromJson(const Json& value, Track*);
+
+}  // namespace mervo

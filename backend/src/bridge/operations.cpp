@@ -1,0 +1,34 @@
+#include "bridge/operations.hpp"
+
+#include <exception>
+
+#include "bridge/binding.hpp"
+
+namespace mervo {
+
+const std::map<std::string, Operation, std::less<>>& operationTable() {
+    using binding::bind;
+    static const std::map<std::string, Operation, std::less<>> table{
+        // Operations are added here as their subsystems are built; a name
+        // missing from the table answers "unknown operation".
+        {"Search", bind<&App::Search>()},
+    };
+    return table;
+}
+
+CallOutcome callOperation(App& app, std::string_view name, const Json& arguments) {
+    const auto& table = operationTable();
+    auto found = table.find(name);
+    if (found == table.end()) {
+        return {CallOutcome::Kind::unknownOperation, nullptr, "unknown operation " + std::string(name)};
+    }
+    try {
+        return found->second(app, arguments);
+    } catch (const std::exception& error) {
+        // Operations report failures as values; this only keeps a slip from
+        // ending the process or leaving the page's call unanswered.
+        return {CallOutcome::Kind::failed, nullptr, error.what()};
+    }
+}
+
+}  // namespace mervo

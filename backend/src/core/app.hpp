@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/records.hpp"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace mervo {
+
+class Shell;
+struct streamEntry;
+
+// An HTTP handler of the asset server, and a middleware that wraps one.
+using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+using HttpMiddleware = std::function<HttpHandler(HttpHandler next)>;
+
+// The one application record of the process. Every bound operation runs on
+// a thread of its own, so the record is shared by all of them: the fields set
+// by NewApp are read-only afterwards, and the few that change name the lock
+// that guards them.
+class App {
+public:
+    // ---- The seventeen operations the page may call -------------------------
+    Status DeleteDownload(const std::string& id);
+    std::int64_t DiskUsage();
+    Result<std::vector<std::string>> Download(const std::string& id, std::int64_t cacheLimit);
+    std::vector<std::string> Downloaded();
+    Status InstallTools();
+    std::string LoadLibrary();
+    Result<Song> Match(const Track& track);
+    std::vector<std::string> MissingTools();
+    // nullopt when the user cancels the dialog.
+    Result<std::optional<std::vector<std::string>>> PickPlaylists();
+    void PrepareStream(const std::string& id);
+    Result<ImportedPlaylist> ReadPlaylist(const std::string& path);
+    Status Restart();
+    Status SaveLibrary(const std::string& document);
+    Result<std::vector<Song>> Search(const std::string& query);
+    std::vector<std::string> TrimCache(std::int64_t cacheLimit);
+    Status Update();
+    VersionInfo Version();
+
+    // ---- Internal operations -------------------------------------------------
+    void startup(Shell* shell);
+    Result<std::string> ytdlp(const std::vector<std::string>& args);
+    Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args);
+    Result<std::vector<Song>> search(const std::string& query, int count);
+    HttpHandler audioMiddleware(HttpHandler next);
+    Result<streamSrc> resolveStream(const std::string& id);
+    std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
+    void updateYtDlp();
+    std::filesystem::path audioPath(const std::string& id) const;
+
+    // ---- Fields --------------------------------------------------------------
+    // The shell that ran the start-up hook: file dialogs, opening addresses,
+    // quitting. Null until the hook has run; written once.
+    std::atomic<Shell*> ctx{nullptr};
+
+    std::filesystem::path dataDir;   // "Mervo" under the home folder
+    std::filesystem::path audioDir;  // downloaded songs
+    std::string ytDlp;               // program name or path of yt-dlp
+    std::string ffmpeg;              // program name or path of ffmpeg
+    // The running executable, taken once at start: after an update has
+    // renamed it, asking the system again would name the ".old" file.
+    std::filesystem::path executablePath;
+
+    // Turns a video id into the address of its audio; replaceable so tests
+    // can stand in for the video service.
+    std::function<Result<streamSrc>(const std::string& id)> resolve;
+
+    std::mutex streamMu;  // guards streams and streamOrder
+    std::map<std::string, std::shared_ptr<streamEntry>> streams;
+    std::vector<std::string> streamOrder;  // least recently requested first
+
+    std::mutex cacheMu;  // serialises trimming of downloads
+    std::mutex setupMu;  // one tool job at a time: an installation or the refresh
+};
+
+// Builds the record: data folders, the search path, the tool names and the
+// stream resolver. Never fails.
+std::unique_ptr<App> NewApp();
+
+// The variable's value when it is set and not empty, else the default name.
+std::string findBin(const char* variable, const std::string& defaultName);
+
+// The user's home folder as the platform reports it, "." when unknown.
+std::filesystem::path homeFolder();
+
+}  // namespace mervo

@@ -1,0 +1,27 @@
+#include "core/log.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace mervo {
+
+void logLine(std::string_view message) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+
+    std::string line = stamp;
+    line.append(message);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace mervo

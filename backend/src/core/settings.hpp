@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace mervo {
+
+// Addresses the program talks to. Each has a built-in value and an
+// environment override so tests can point it at a host on loopback.
+std::string thumbnailBase();        // MERVO_THUMBNAIL_BASE
+std::string watchBase();            // MERVO_WATCH_BASE
+std::string updateServerAddress();  // MERVO_UPDATE_SERVER
+std::string updatePublicKey();      // MERVO_UPDATE_PUBLIC_KEY
+std::string extraCACertsFile();     // MERVO_EXTRA_CA_CERTS, "" when unset
+
+// The value of an environment variable, "" when it is unset.
+std::string getEnv(const char* name);
+
+// The value of the variable when it is set and not empty, else the fallback.
+std::string envOr(const char* name, std::string fallback);
+
+}  // namespace mervo

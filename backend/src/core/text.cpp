@@ -1,0 +1,129 @@
+#include "core/text.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <utf8proc.h>
+
+namespace mervo {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Applies a per-code-point mapping to UTF-8 text; bytes that are not valid
+// UTF-8 are copied unchanged so that no input is ever lost.
+template <class Map>
+std::string mapCodePoints(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t length = static_cast<utf8proc_ssize_t>(text.size());
+    for (utf8proc_ssize_t at = 0; at < length;) {
+        utf8proc_int32_t codePoint = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(bytes + at, length - at, &codePoint);
+        if (used <= 0) {
+            out.push_back(text[static_cast<size_t>(at)]);
+            ++at;
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        utf8proc_ssize_t written = utf8proc_encode_char(map(codePoint), encoded);
+        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
+        at += used;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view trimSpace(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> splitAll(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            fields.push_back(text.substr(start));
+            return fields;
+        }
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string formatDuration(std::chrono::nanoseconds duration) {
+    auto seconds = std::chrono::round<std::chrono::seconds>(duration).count();
+    std::string sign = seconds < 0 ? "-" : "";
+    seconds = std::llabs(seconds);
+    long long hours = seconds / 3600;
+    long long minutes = seconds / 60 % 60;
+    long long rest = seconds % 60;
+    if (hours > 0) return fmt::format("{}{}h{}m{}s", sign, hours, minutes, rest);
+    if (minutes > 0) return fmt::format("{}{}m{}s", sign, minutes, rest);
+    return fmt::format("{}{}s", sign, rest);
+}
+
+std::string quoteText(std::string_view text) {
+    std::string out = "\"";
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t length = static_cast<utf8proc_ssize_t>(text.size());
+    for (utf8proc_ssize_t at = 0; at < length;) {
+        utf8proc_int32_t codePoint = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(bytes + at, length - at, &codePoint);
+        if (used <= 0) {
+            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[static_cast<size_t>(at)]));
+            ++at;
+            continue;
+        }
+        switch (codePoint) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\v': out += "\\v"; break;
+            default:
+                if (codePoint < 0x20 || codePoint == 0x7f) {
+                    out += fmt::format("\\x{:02x}", codePoint);
+                } else if (utf8proc_category(codePoint) == UTF8PROC_CATEGORY_CC ||
+                           utf8proc_category(codePoint) == UTF8PROC_CATEGORY_ZL ||
+                           utf8proc_category(codePoint) == UTF8PROC_CATEGORY_ZP) {
+                    out += fmt::format("\\u{:04x}", codePoint);
+                } else {
+                    out.append(text.substr(static_cast<size_t>(at), static_cast<size_t>(used)));
+                }
+        }
+        at += used;
+    }
+    out += '"';
+    return out;
+}
+
+std::string toLowerUnicode(std::string_view text) {
+    return mapCodePoints(text, [](utf8proc_int32_t c) { return utf8proc_tolower(c); });
+}
+
+std::string caseFold(std::string_view text) {
+    // Simple folding: one code point to one code point. Lower-casing the upper
+    // case form also folds the few letters (like the final sigma) whose lower
+    // form differs from their folded one.
+    return mapCodePoints(text, [](utf8proc_int32_t c) { return utf8proc_tolower(utf8proc_toupper(c)); });
+}
+
+}  // namespace mervo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mervo {
+
+// Removes white space (space, \t, \n, \v, \f, \r) at both ends.
+std::string_view trimSpace(std::string_view text);
+
+// Splits at every occurrence of the separator; "" gives one empty field.
+std::vector<std::string_view> splitAll(std::string_view text, char separator);
+
+bool startsWith(std::string_view text, std::string_view prefix);
+
+// A duration in the form log lines use, rounded to the second: 0s, 45s,
+// 1m12s, 15m0s, 1h0m0s.
+std::string formatDuration(std::chrono::nanoseconds duration);
+
+// A text in double quotes with backslash escapes for quotes, backslashes and
+// anything unprintable, as messages quote user input (%q).
+std::string quoteText(std::string_view text);
+
+// Lower-cases UTF-8 text by Unicode's rules (not just ASCII).
+std::string toLowerUnicode(std::string_view text);
+
+// Unicode simple case folding, for comparisons that ignore letter case.
+std::string caseFold(std::string_view text);
+
+}  // namespace mervo

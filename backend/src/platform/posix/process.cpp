@@ -1,0 +1,257 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace mervo {
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+Result<Pipe> makePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(fmt::format("pipe: {}", std::strerror(errno)));
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+bool hasSlash(const std::string& program) { return program.find('/') != std::string::npos; }
+
+std::string startError(const std::string& program, int error) {
+    if (error == ENOENT && !hasSlash(program)) {
+        return fmt::format("exec: \"{}\": executable file not found in $PATH", program);
+    }
+    return fmt::format("fork/exec {}: {}", program, std::strerror(error));
+}
+
+// Everything the running child needs from us until it has been reaped.
+struct Child {
+    pid_t pid = -1;
+    Fd input;   // our end of its standard input, open while bytes remain
+    Fd output;  // our end of its standard output
+    Fd errors;  // our end of its standard error, closed when merged
+    Fd exited;  // readable once the child has ended (a pidfd)
+};
+
+Result<Child> spawn(const Command& command) {
+    auto output = makePipe();
+    if (!output) return std::unexpected(output.error());
+    std::optional<Pipe> errors;
+    if (!command.mergeOutput) {
+        auto made = makePipe();
+        if (!made) return std::unexpected(made.error());
+        errors = std::move(*made);
+    }
+    std::optional<Pipe> input;
+    if (command.input) {
+        auto made = makePipe();
+        if (!made) return std::unexpected(made.error());
+        input = std::move(*made);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input) {
+        posix_spawn_file_actions_adddup2(&actions, input->read.get(), STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, output->write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors ? errors->write.get() : output->write.get(), STDERR_FILENO);
+
+    // A process group of its own, so a deadline can end everything it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    // Our threads block the signals that stop the program; the tool must not.
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(command.program.c_str()));
+    for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int error = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) return fail(startError(command.program, error));
+
+    Child child;
+    child.pid = pid;
+    child.output = std::move(output->read);
+    if (errors) child.errors = std::move(errors->read);
+    if (input) child.input = std::move(input->write);
+    child.exited = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return child;
+}
+
+void killTree(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+// Reads what is available into the buffer; closes the descriptor at the end.
+void drain(Fd& fd, std::string& buffer) {
+    char chunk[65536];
+    ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got > 0) {
+        buffer.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        fd.reset();
+    }
+}
+
+void feed(Fd& fd, const std::string& input, size_t& written) {
+    ssize_t sent = ::write(fd.get(), input.data() + written, input.size() - written);
+    if (sent > 0) written += static_cast<size_t>(sent);
+    if ((sent < 0 && errno != EINTR && errno != EAGAIN) || written == input.size()) fd.reset();
+}
+
+int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Wakes a poll when stop is requested.
+class StopSignal {
+public:
+    explicit StopSignal(std::stop_token stop) {
+        if (!stop.stop_possible()) return;
+        auto made = makePipe();
+        if (!made) return;
+        pipe_ = std::move(*made);
+        callback_.emplace(stop, [fd = pipe_.write.get()] {
+            char byte = 1;
+            [[maybe_unused]] ssize_t ignored = ::write(fd, &byte, 1);
+        });
+    }
+    int fd() const { return pipe_.read.get(); }
+
+private:
+    Pipe pipe_;
+    std::optional<std::stop_callback<std::function<void()>>> callback_;
+};
+
+}  // namespace
+
+Result<Completion> runCommand(const Command& command) {
+    static std::once_flag ignoreBrokenPipes;
+    std::call_once(ignoreBrokenPipes, [] { ::signal(SIGPIPE, SIG_IGN); });
+
+    auto spawned = spawn(command);
+    if (!spawned) return std::unexpected(spawned.error());
+    Child& child = *spawned;
+
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (command.deadline) deadline = std::chrono::steady_clock::now() + *command.deadline;
+    StopSignal stopSignal(command.stop);
+
+    Completion completion;
+    size_t written = 0;
+    if (child.input.open()) {
+        ::fcntl(child.input.get(), F_SETFL, O_NONBLOCK);
+        if (command.input->empty()) child.input.reset();
+    }
+    bool exited = false;
+    while (!exited) {
+        std::array<pollfd, 5> fds{};
+        size_t count = 0;
+        auto watch = [&](const Fd& fd, short events) {
+            if (fd.open()) fds[count++] = pollfd{fd.get(), events, 0};
+        };
+        watch(child.output, POLLIN);
+        watch(child.errors, POLLIN);
+        watch(child.input, POLLOUT);
+        bool pipesOpen = count > 0;
+        // The exit matters only once the pipes are done (or the tree is
+        // killed), so the output is always read to its end first.
+        if (!pipesOpen) watch(child.exited, POLLIN);
+        if (stopSignal.fd() >= 0 && !completion.killed) fds[count++] = pollfd{stopSignal.fd(), POLLIN, 0};
+
+        if (!pipesOpen && !child.exited.open()) break;  // no pidfd: wait below
+        int timeout = completion.killed ? -1 : millisecondsUntil(deadline);
+        int ready = ::poll(fds.data(), count, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+
+        bool stopRequested = command.stop.stop_requested();
+        bool pastDeadline = deadline && std::chrono::steady_clock::now() >= *deadline;
+        if (!completion.killed && (stopRequested || pastDeadline)) {
+            killTree(child.pid);
+            completion.killed = true;
+            child.input.reset();
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == child.output.get()) drain(child.output, completion.output);
+            else if (fds[i].fd == child.errors.get()) drain(child.errors, completion.errors);
+            else if (fds[i].fd == child.input.get()) feed(child.input, *command.input, written);
+            else if (fds[i].fd == child.exited.get()) exited = true;
+        }
+    }
+
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        completion.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        completion.exitCode = -1;
+        completion.signal = WTERMSIG(status);
+    }
+    return completion;
+}
+
+}  // namespace mervo

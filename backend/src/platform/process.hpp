@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace mervo {
+
+// One outside program to start. Arguments are handed over as a vector, never
+// through a command interpreter.
+struct Command {
+    std::string program;            // a bare name looked up on PATH, or a path
+    std::vector<std::string> args;  // the arguments after the program name
+    std::optional<std::string> input;  // standard input; the null device when absent
+    bool mergeOutput = false;          // standard error into the output buffer
+    bool hiddenWindow = false;         // set by hideWindow
+    // Kills the program and everything it started once this much time has passed.
+    std::optional<std::chrono::steady_clock::duration> deadline;
+    // Kills the program and everything it started when stop is requested.
+    std::stop_token stop;
+};
+
+// Marks a command so that its process gets no console window (Windows).
+void hideWindow(Command& command);
+
+struct Completion {
+    int exitCode = 0;     // -1 when ended by a signal
+    int signal = 0;       // the signal that ended it, 0 when it exited
+    bool killed = false;  // ended by the deadline or the stop request
+    std::string output;   // standard output (with standard error when merged)
+    std::string errors;   // standard error, empty when merged
+
+    bool succeeded() const { return exitCode == 0 && signal == 0; }
+    // How the run ended, for messages: "exit status 1", "signal: killed".
+    std::string statusText() const;
+};
+
+// Starts the program, feeds its input, collects its output and waits for it
+// to end. Fails only when the program cannot be started; a program that runs
+// and fails is a Completion whose succeeded() is false.
+Result<Completion> runCommand(const Command& command);
+
+}  // namespace mervo

@@ -1,0 +1,16 @@
+#include <fmt/format.h>
+
+#include "platform/process.hpp"
+
+namespace mervo {
+
+void hideWindow(Command& command) { command.hiddenWindow = true; }
+
+std::string Completion::statusText() const {
+    if (signal == 0) return fmt::format("exit status {}", exitCode);
+    if (signal == 9) return "signal: killed";
+    if (signal == 15) return "signal: terminated";
+    return fmt::format("signal: {}", signal);
+}
+
+}  // namespace mervo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/app.hpp"
+#include "core/error.hpp"
+#include "server/embedded_files.hpp"
+
+namespace mervo {
+
+// The loopback HTTP server behind every window: the page's files, the audio
+// route in front of them and the call endpoint of the bound operations.
+//
+// Every local process and every web page the user opens can reach it, so a
+// request is served only when its Host names us (against DNS rebinding); a
+// call also needs this start's random token and, when the browser names an
+// Origin, our own; audio needs the session cookie the page gets in exchange
+// for the token. Each connection is served on a thread of its own, so slow
+// operations never hold up the page's other requests.
+class AssetServer {
+public:
+    struct Options {
+        int port = 0;  // 0: any free port
+        std::span<const EmbeddedFile> files = embeddedFiles();
+        std::size_t bodyLimit = 64 << 20;
+        // Sees every page request first: answers it, or hands it on to the
+        // page's files (the audio route stands here).
+        HttpMiddleware middleware;
+    };
+
+    // Binds 127.0.0.1 and starts serving on a background thread.
+    static Result<std::unique_ptr<AssetServer>> start(App& app, Options options);
+    ~AssetServer();
+
+    AssetServer(const AssetServer&) = delete;
+    AssetServer& operator=(const AssetServer&) = delete;
+
+    int port() const;
+    const std::string& token() const;
+    // "http://127.0.0.1:<port>/", the page's origin with a slash.
+    std::string baseAddress() const;
+    // The address a window opens: the base with "#token=<token>".
+    std::string pageAddress() const;
+
+    // Stops accepting, lets running requests finish and joins the server thread.
+    void stop();
+
+    struct Impl;
+
+private:
+    explicit AssetServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mervo

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "core/constants.hpp"
+#include "core/text.hpp"
+
+namespace mervo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FormatDuration, WritesHoursMinutesAndSecondsRoundedToTheSecond) {
+    struct Case {
+        std::chrono::nanoseconds duration;
+        const char* text;
+    };
+    for (const Case& c : {Case{0s, "0s"}, Case{45s, "45s"}, Case{72s, "1m12s"}, Case{15min, "15m0s"},
+                          Case{1h, "1h0m0s"}, Case{3723s, "1h2m3s"}, Case{1499ms, "1s"}, Case{59500ms, "1m0s"}}) {
+        EXPECT_EQ(formatDuration(c.duration), c.text);
+    }
+}
+
+TEST(Quoted, EscapesQuotesBackslashesAndUnprintables) {
+    EXPECT_EQ(quoteText("abc"), "\"abc\"");
+    EXPECT_EQ(quoteText("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(quoteText("tab\tnew\n"), "\"tab\\tnew\\n\"");
+    EXPECT_EQ(quoteText(std::string("\x01\x7f", 2)), "\"\\x01\\x7f\"");
+    EXPECT_EQ(quoteText("caf\xc3\xa9"), "\"caf\xc3\xa9\"");
+    EXPECT_EQ(quoteText("\xff"), "\"\\xff\"");
+}
+
+TEST(CaseMapping, FollowsUnicodeNotJustAscii) {
+    EXPECT_EQ(toLowerUnicode("ÀÉÎ ÖÜ Straße ΣΑΣ"), "àéî öü straße σασ");
+    EXPECT_EQ(caseFold("C:\\USERS\\ÅSA"), caseFold("c:\\users\\åsa"));
+    EXPECT_EQ(toLowerUnicode(std::string("A\xff" "B")), std::string("a\xff" "b"));
+}
+
+TEST(TrimAndSplit, HandleEmptyAndEdgeFields) {
+    EXPECT_EQ(trimSpace(" \t\r\n x y \n"), "x y");
+    EXPECT_EQ(trimSpace(" \t "), "");
+    EXPECT_EQ(splitAll("", '\n').size(), 1u);
+    EXPECT_EQ(splitAll("a\n\nb", '\n'), (std::vector<std::string_view>{"a", "", "b"}));
+}
+
+TEST(VideoID, IsElevenLettersDigitsDashesOrUnderscores) {
+    EXPECT_TRUE(isVideoID("dQw4w9WgXcQ"));
+    EXPECT_TRUE(isVideoID("a-b_c-d_e-f"));
+    for (const char* bad : {"", "dQw4w9WgXc", "dQw4w9WgXcQQ", "dQw4w9WgXc!", "dQw4w9WgX/Q", "dQw4w9WgXc\n",
+                            "../../../etc"}) {
+        EXPECT_FALSE(isVideoID(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace mervo

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/process.hpp"
+#include "support/test_support.hpp"
+
+namespace mervo {
+namespace {
+
+using namespace std::chrono_literals;
+
+Command shell(std::string script) { return Command{.program = "/bin/sh", .args = {"-c", std::move(script)}}; }
+
+// Alive, not merely a zombie waiting to be reaped by whoever adopted it.
+bool processAlive(const std::string& pidText) {
+    std::string stat = testing::readFile("/proc/" + std::to_string(std::stoi(pidText)) + "/stat");
+    size_t state = stat.rfind(')');
+    return state != std::string::npos && stat.size() > state + 2 && stat[state + 2] != 'Z';
+}
+
+TEST(RunCommand, CollectsOutputAndErrorsApartOrMerged) {
+    auto apart = runCommand(shell("echo out; echo err >&2; exit 3"));
+    ASSERT_TRUE(apart);
+    EXPECT_EQ(apart->output, "out\n");
+    EXPECT_EQ(apart->errors, "err\n");
+    EXPECT_EQ(apart->exitCode, 3);
+    EXPECT_EQ(apart->statusText(), "exit status 3");
+
+    Command merged = shell("echo out; echo err >&2");
+    merged.mergeOutput = true;
+    auto together = runCommand(merged);
+    ASSERT_TRUE(together);
+    EXPECT_EQ(together->output, "out\nerr\n");
+    EXPECT_TRUE(together->succeeded());
+}
+
+TEST(RunCommand, ArgumentsAreDataNotShellText) {
+    auto run = runCommand(Command{.program = "printf", .args = {"%s|", "a b", "$(id)", "; rm -rf /", "\"'"}});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->output, "a b|$(id)|; rm -rf /|\"'|");
+}
+
+TEST(RunCommand, FeedsInputAndOtherwiseGivesTheNullDevice) {
+    std::string big(1 << 20, 'x');
+    Command echo{.program = "cat", .input = big};
+    auto fed = runCommand(echo);
+    ASSERT_TRUE(fed);
+    EXPECT_EQ(fed->output.size(), big.size());
+
+    auto empty = runCommand(Command{.program = "cat"});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->output, "");
+}
+
+TEST(RunCommand, ReportsAProgramThatCannotStart) {
+    auto missing = runCommand(Command{.program = "mervo-no-such-tool"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "exec: \"mervo-no-such-tool\": executable file not found in $PATH");
+
+    auto path = runCommand(Command{.program = "/nonexistent/tool"});
+    ASSERT_FALSE(path);
+    EXPECT_EQ(path.error().message(), "fork/exec /nonexistent/tool: No such file or directory");
+}
+
+TEST(RunCommand, DeadlineKillsAProgramThatIgnoresTerminationAndItsChildren) {
+    testing::TempDir dir;
+    // The child ignores SIGTERM and leaves a grandchild holding the pipes.
+    Command stubborn = shell("trap '' TERM; sleep 30 & echo $! > " + (dir / "grandchild").string() + "; wait");
+    stubborn.deadline = 300ms;
+    auto started = std::chrono::steady_clock::now();
+    auto run = runCommand(stubborn);
+    ASSERT_TRUE(run);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(run->killed);
+    EXPECT_EQ(run->statusText(), "signal: killed");
+    EXPECT_FALSE(processAlive(testing::readFile(dir / "grandchild")));
+}
+
+TEST(RunCommand, StopRequestEndsTheRun) {
+    std::stop_source stop;
+    Command waiting = shell("sleep 30");
+    waiting.stop = stop.get_token();
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    auto run = runCommand(waiting);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->killed);
+    EXPECT_FALSE(run->succeeded());
+}
+
+TEST(RunCommand, ManyRunsAtOnceKeepTheirOwnOutput) {
+    std::vector<std::jthread> threads;
+    std::atomic<int> correct = 0;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([i, &correct] {
+            auto run = runCommand(Command{.program = "echo", .args = {std::to_string(i)}});
+            if (run && run->output == std::to_string(i) + "\n") ++correct;
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(correct, 8);
+}
+
+}  // namespace
+}  // namespace mervo

@@ -1,0 +1,72 @@
+#include "support/test_support.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace mervo::testing {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mervo-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // A test may have made folders read-only; give the rights back first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    if (value) {
+        ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_) {
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::filesystem::path FakeYtDlp::program() { return std::filesystem::path(MERVO_TEST_SOURCE_DIR) / "fakes" / "yt-dlp"; }
+
+FakeYtDlp::FakeYtDlp(const nlohmann::json& rules)
+    : path_("YT_DLP_PATH", program().string()),
+      script_("FAKE_YTDLP_SCRIPT", (dir_ / "script.json").string()),
+      log_("FAKE_YTDLP_LOG", (dir_ / "calls.log").string()) {
+    writeFile(dir_ / "script.json", rules.dump());
+}
+
+std::vector<std::vector<std::string>> FakeYtDlp::calls() const {
+    std::vector<std::vector<std::string>> calls;
+    std::istringstream lines(readFile(dir_ / "calls.log"));
+    for (std::string line; std::getline(lines, line);) {
+        calls.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
+    }
+    return calls;
+}
+
+}  // namespace mervo::testing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace mervo::testing {
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable (nullopt: unsets it) for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& content);
+std::string readFile(const std::filesystem::path& path);
+
+// The fake yt-dlp, in a temporary folder of its own: YT_DLP_PATH points at
+// it for the life of the object, and it answers by the given rules (see
+// fakes/yt-dlp).
+class FakeYtDlp {
+public:
+    explicit FakeYtDlp(const nlohmann::json& rules = nlohmann::json::array());
+
+    // The argument lists it was started with, in order.
+    std::vector<std::vector<std::string>> calls() const;
+    static std::filesystem::path program();
+
+private:
+    TempDir dir_;
+    ScopedEnv path_;
+    ScopedEnv script_;
+    ScopedEnv log_;
+};
+
+}  // namespace mervo::testing
