@@ -1,3 +1,4 @@
+import { LucideProvider } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { MissingTools } from "../store/backend";
 import { loadLibraryOnce } from "../store/appStore";
@@ -28,5 +29,9 @@ export function AppRoot({ slots = {} }: { slots?: FrameSlots }) {
     const SetupScreen = slots.setupScreen;
     content = <SetupScreen missing={missing} done={() => setMissing([])} />;
   } else content = <MainFrame />;
-  return <FrameSlotsProvider value={slots}>{content}</FrameSlotsProvider>;
+  return (
+    <FrameSlotsProvider value={slots}>
+      <LucideProvider strokeWidth={1.5}>{content}</LucideProvider>
+    </FrameSlotsProvider>
+  );
 }
