@@ -8,6 +8,9 @@ import { libraryDocument, newPlaylistId, parseLibrary, type Playlist, type SongM
 import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
 import type { ImportedPlaylist, Song } from "./records";
 
+export type { Playlist, SongMap } from "./library";
+export type { PlayMode } from "./preferences";
+
 export type View =
   | { kind: "home" }
   | { kind: "search" }
