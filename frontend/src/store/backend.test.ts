@@ -50,6 +50,15 @@ describe("the token", () => {
     expect(init.method).toBe("POST");
     expect(init.headers["X-Mervo-Token"]).toBe("secret-token");
   });
+
+  test("is exchanged once for every caller, and again after a failure", async () => {
+    fetchMock.mockResolvedValueOnce(answer({ status: 403, body: "forbidden", type: "text/plain" }));
+    await expect(startSession()).rejects.toBe("forbidden");
+    fetchMock.mockResolvedValueOnce(answer({ status: 204, body: "" }));
+    await Promise.all([startSession(), startSession()]);
+    await startSession();
+    expect(fetchMock).toHaveBeenCalledTimes(2);
+  });
 });
 
 describe("a call", () => {
@@ -91,6 +100,11 @@ describe("a call", () => {
     const rejection = await backend.TrimCache(1).catch((reason) => reason);
     expect(rejection).toBe(text);
     expect(typeof rejection).toBe("string");
+  });
+
+  test("with an answer that is not JSON rejects with a string", async () => {
+    respondWith({ status: 200, body: "<html>" });
+    await expect(backend.Version()).rejects.toEqual(expect.any(String));
   });
 
   test("that cannot reach the backend rejects with a string", async () => {

@@ -14,6 +14,9 @@ async function failureText(response: Response): Promise<string> {
   }
 }
 
+/** Rejections are always plain strings, also when the transport fails. */
+const asText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
   let response: Response;
   try {
@@ -26,10 +29,14 @@ async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
       body: JSON.stringify(args),
     });
   } catch (error) {
-    throw error instanceof Error ? error.message : String(error);
+    throw asText(error);
   }
   if (response.status !== 200) throw await failureText(response);
-  return (await response.json()) as T;
+  try {
+    return (await response.json()) as T;
+  } catch (error) {
+    throw asText(error);
+  }
 }
 
 export const DeleteDownload = (id: string) => call<null>("DeleteDownload", id);

@@ -51,9 +51,7 @@ export function currentToken(): string {
   return token ?? takeToken();
 }
 
-/** The audio element cannot send headers, so the token is exchanged once for
- * the cookie that the audio route asks for. */
-export async function startSession(): Promise<void> {
+async function exchangeToken(): Promise<void> {
   const response = await fetch("/session", {
     method: "POST",
     headers: { "X-Mervo-Token": takeToken() },
@@ -62,7 +60,22 @@ export async function startSession(): Promise<void> {
   if (!response.ok) throw await response.text();
 }
 
-/** Test hook: forget the token kept in memory. */
+let session: Promise<void> | undefined;
+
+/** The audio element cannot send headers, so the token is exchanged once for
+ * the cookie that the audio route asks for. Every caller (the boot, and the
+ * player before its first song) shares that one exchange; a failed exchange
+ * is tried again by the next caller. */
+export function startSession(): Promise<void> {
+  session ??= exchangeToken().catch((reason: unknown) => {
+    session = undefined;
+    throw reason;
+  });
+  return session;
+}
+
+/** Test hook: forget the token and the session kept in memory. */
 export function forgetToken() {
   token = null;
+  session = undefined;
 }
