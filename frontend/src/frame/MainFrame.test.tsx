@@ -1,0 +1,110 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { beforeEach, describe, expect, test } from "vitest";
+import { appStore } from "../store/appStore";
+import { resetAppStore } from "../test/resetAppStore";
+import { MainFrame } from "./MainFrame";
+import { FrameSlotsProvider } from "./slots";
+
+const slots = {
+  homeView: () => <p>home view</p>,
+  searchView: () => <p>search view</p>,
+  playlistView: ({ id }: { id: string }) => <p>playlist {id}</p>,
+};
+
+function renderFrame() {
+  return render(
+    <FrameSlotsProvider value={slots}>
+      <MainFrame />
+    </FrameSlotsProvider>,
+  );
+}
+
+const playlists = [
+  { id: "p1", name: "Morning", songs: [] },
+  { id: "p2", name: "Night", songs: [] },
+];
+
+const navigation = () => within(screen.getByRole("navigation", { name: "Navigation" }));
+const playlistList = () => within(screen.getByRole("navigation", { name: "Playlists" }));
+const viewArea = () => screen.getByTestId("view-area");
+
+describe("the sidebar", () => {
+  beforeEach(resetAppStore);
+
+  test.each([
+    [{}, ""],
+    [{ aaaaaaaaaaa: true, bbbbbbbbbbb: true, ccccccccccc: true }, "3"],
+  ] as const)("the Downloads entry counts the downloaded ids, known or not (%j)", (downloaded, count) => {
+    appStore.setState({ downloaded });
+    renderFrame();
+    expect(navigation().getByRole("button", { name: /Downloads/ }).textContent).toBe(`Downloads${count}`);
+  });
+
+  test("marks the entry of the current view and switches views on click", () => {
+    renderFrame();
+    expect(navigation().getByRole("button", { name: "Listen now" }).getAttribute("aria-current")).toBe("page");
+    fireEvent.click(navigation().getByRole("button", { name: "Search" }));
+    expect(appStore.getState().view).toEqual({ kind: "search" });
+    expect(navigation().getByRole("button", { name: "Search" }).getAttribute("aria-current")).toBe("page");
+    expect(navigation().getByRole("button", { name: "Listen now" }).getAttribute("aria-current")).toBeNull();
+    expect(screen.getByText("search view")).toBeTruthy();
+  });
+
+  test("a playlist on screen is the only active entry", () => {
+    appStore.setState({ playlists, view: { kind: "playlist", id: "p2" } });
+    renderFrame();
+    const active = screen.getAllByRole("button").filter((b) => b.getAttribute("aria-current") === "page");
+    expect(active.map((b) => b.textContent)).toEqual(["Night0 songs"]);
+  });
+
+  test("without playlists offers to start one or to import", () => {
+    renderFrame();
+    expect(playlistList().getByRole("button", { name: /Start a playlist/ })).toBeTruthy();
+    expect(playlistList().getByRole("button", { name: "Import from Spotify" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Create playlist" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Import Spotify playlists" }).getAttribute("title")).toBe(
+      "Import Spotify playlists (CSV)",
+    );
+  });
+
+  test.each([
+    [{ total: 10, done: 4 }, "40%"],
+    [{ total: 0, done: 0 }, "0%"],
+  ])("an importing playlist shows a progress bar instead of its count (%j)", (progress, width) => {
+    appStore.setState({ playlists, importing: { p1: progress } });
+    renderFrame();
+    const bar = playlistList().getByRole("progressbar");
+    expect(bar.getAttribute("title")).toBe(`Importing ${progress.done} of ${progress.total}`);
+    expect((bar.firstElementChild as HTMLElement).style.width).toBe(width);
+    expect(playlistList().getByRole("button", { name: /Morning/ }).textContent).toBe("Morning");
+    expect(playlistList().getByRole("button", { name: /Night/ }).textContent).toBe("Night0 songs");
+  });
+});
+
+describe("the view area", () => {
+  beforeEach(resetAppStore);
+
+  test("is rebuilt for another playlist, and kept for the view already shown", () => {
+    appStore.setState({ playlists });
+    renderFrame();
+    const home = viewArea();
+    fireEvent.click(navigation().getByRole("button", { name: "Listen now" }));
+    expect(viewArea()).toBe(home);
+
+    fireEvent.click(playlistList().getByRole("button", { name: /Morning/ }));
+    const first = viewArea();
+    first.scrollTop = 300;
+    expect(first.textContent).toBe("playlist p1");
+    fireEvent.click(playlistList().getByRole("button", { name: /Night/ }));
+    expect(viewArea()).not.toBe(first);
+    expect(viewArea().scrollTop).toBe(0);
+    expect(viewArea().textContent).toBe("playlist p2");
+  });
+
+  test("deleting the playlist on screen goes back home", () => {
+    appStore.setState({ playlists, view: { kind: "playlist", id: "p1" } });
+    renderFrame();
+    act(() => appStore.getState().deletePlaylist("p1"));
+    expect(viewArea().textContent).toBe("home view");
+  });
+});

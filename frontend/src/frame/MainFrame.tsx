@@ -1,0 +1,27 @@
+import { Backdrop } from "../components/Backdrop";
+import { ConfirmDialog } from "../components/ConfirmDialog";
+import { NoticeBanner } from "../components/NoticeBanner";
+import { Sidebar } from "./Sidebar";
+import { Slot, useFrameSlots } from "./slots";
+import { ViewArea } from "./ViewArea";
+
+/** The window's layout: sidebar and main panel over the backdrop, the
+ * player floating over the panel's bottom, notices and questions on top.
+ * The gaps between the panels move the window. */
+export function MainFrame() {
+  const { player } = useFrameSlots();
+  return (
+    <div className="grain drag-region relative h-full text-foreground">
+      <Backdrop />
+      <div className="grid h-full grid-cols-[16rem_minmax(0,1fr)] gap-3 p-3">
+        <Sidebar />
+        <main className="no-drag relative min-h-0 min-w-0 overflow-hidden rounded-[1.75rem] bg-black/25 ring-1 ring-white/6">
+          <ViewArea />
+          <Slot component={player} />
+        </main>
+      </div>
+      <NoticeBanner />
+      <ConfirmDialog />
+    </div>
+  );
+}

@@ -1,0 +1,16 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { AppRoot } from "./frame/AppRoot";
+import { startSession } from "./store/session";
+import "./theme/fonts";
+import "./theme/index.css";
+
+// Takes the token out of the address bar before anything else runs, and
+// trades it for the cookie that the audio element needs.
+startSession().catch((reason: unknown) => console.error("session:", reason));
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <AppRoot />
+  </StrictMode>,
+);

@@ -1,0 +1,389 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import * as backend from "./backend";
+import { createAppStore, downloadedSongs, libraryLoader, type AppStore } from "./appStore";
+import type { Song } from "./records";
+
+vi.mock("./backend");
+const mocked = vi.mocked(backend);
+
+function song(id: string, title = `Song ${id}`): Song {
+  return { id, title, artist: "Artist", duration: 200, image: `https://img/${id}.jpg` };
+}
+
+const a = song("aaaaaaaaaaa");
+const b = song("bbbbbbbbbbb");
+const c = song("ccccccccccc");
+
+/** A promise whose outcome the test decides later. */
+function pending<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+let store: AppStore;
+
+beforeEach(() => {
+  vi.resetAllMocks();
+  localStorage.clear();
+  store = createAppStore();
+});
+
+describe("download", () => {
+  test("of a song on disk answers true without asking the backend", async () => {
+    store.setState({ downloaded: { [a.id]: true } });
+    const before = store.getState();
+    await expect(store.getState().download(a)).resolves.toBe(true);
+    expect(mocked.Download).not.toHaveBeenCalled();
+    expect(store.getState()).toBe(before);
+  });
+
+  test("of a song named like an inherited member is not mistaken for one on disk", async () => {
+    mocked.Download.mockResolvedValue([]);
+    await expect(store.getState().download(song("constructor"))).resolves.toBe(true);
+    expect(mocked.Download).toHaveBeenCalledOnce();
+  });
+
+  test("twice at once asks once; the second answers false without a notice", async () => {
+    const call = pending<string[]>();
+    mocked.Download.mockReturnValue(call.promise);
+    const first = store.getState().download(a);
+    expect(store.getState().downloading).toEqual({ [a.id]: true });
+    await expect(store.getState().download(a)).resolves.toBe(false);
+    expect(mocked.Download).toHaveBeenCalledOnce();
+    expect(store.getState().notice).toBeNull();
+    call.resolve([]);
+    await expect(first).resolves.toBe(true);
+    expect(store.getState().downloading).toEqual({});
+  });
+
+  test("passes the cache limit that holds when it starts", async () => {
+    mocked.Download.mockResolvedValue([]);
+    store.setState({ cacheLimit: 5 });
+    await store.getState().download(a);
+    expect(mocked.Download).toHaveBeenCalledWith(a.id, 5);
+  });
+
+  test("success drops the trimmed songs, adds the song last and clears its error", async () => {
+    store.setState({
+      downloaded: { [b.id]: true, [c.id]: true },
+      known: { [b.id]: b, [c.id]: c },
+      errors: { [a.id]: "earlier failure", [c.id]: "other" },
+    });
+    mocked.Download.mockResolvedValue([b.id]);
+    await expect(store.getState().download(a)).resolves.toBe(true);
+    const s = store.getState();
+    expect(Object.keys(s.downloaded)).toEqual([c.id, a.id]);
+    expect(s.known).toEqual({ [c.id]: c, [a.id]: a });
+    expect(s.errors).toEqual({ [c.id]: "other" });
+  });
+
+  test.each([
+    [false, 'Couldn\'t download "Song aaaaaaaaaaa": yt-dlp failed: Video unavailable'],
+    [true, null],
+  ])("failure (quiet %s) records the error; notice %s", async (quiet, notice) => {
+    mocked.Download.mockRejectedValue("yt-dlp failed: Video unavailable");
+    await expect(store.getState().download(a, quiet)).resolves.toBe(false);
+    const s = store.getState();
+    expect(s.errors).toEqual({ [a.id]: "yt-dlp failed: Video unavailable" });
+    expect(s.notice).toBe(notice);
+    expect(s.downloading).toEqual({});
+    expect(s.downloaded).toEqual({});
+  });
+});
+
+describe("removeDownload", () => {
+  beforeEach(() => {
+    store.setState({ downloaded: { [a.id]: true }, known: { [a.id]: a }, errors: { [a.id]: "old" } });
+  });
+
+  test("success forgets the song and leaves its error alone", async () => {
+    mocked.DeleteDownload.mockResolvedValue(null);
+    await store.getState().removeDownload(a.id);
+    const s = store.getState();
+    expect(s.downloaded).toEqual({});
+    expect(s.known).toEqual({});
+    expect(s.errors).toEqual({ [a.id]: "old" });
+  });
+
+  test("failure keeps the song and shows a notice", async () => {
+    mocked.DeleteDownload.mockRejectedValue("remove failed: busy");
+    await store.getState().removeDownload(a.id);
+    expect(store.getState().downloaded).toEqual({ [a.id]: true });
+    expect(store.getState().notice).toBe("Couldn't delete song: remove failed: busy");
+  });
+});
+
+describe("setCacheLimit", () => {
+  beforeEach(() => {
+    store.setState({ downloaded: { [a.id]: true, [b.id]: true }, known: { [a.id]: a, [b.id]: b } });
+  });
+
+  test("stores the limit and forgets the trimmed songs", async () => {
+    mocked.TrimCache.mockResolvedValue([a.id]);
+    await store.getState().setCacheLimit(1024 ** 3);
+    const s = store.getState();
+    expect(localStorage.getItem("cacheLimit")).toBe("1073741824");
+    expect(s.cacheLimit).toBe(1024 ** 3);
+    expect(mocked.TrimCache).toHaveBeenCalledWith(1024 ** 3);
+    expect(s.downloaded).toEqual({ [b.id]: true });
+    expect(s.known).toEqual({ [b.id]: b });
+  });
+
+  test("with nothing trimmed keeps both maps as they are", async () => {
+    const { downloaded, known } = store.getState();
+    mocked.TrimCache.mockResolvedValue([]);
+    await store.getState().setCacheLimit(0);
+    expect(store.getState().downloaded).toBe(downloaded);
+    expect(store.getState().known).toBe(known);
+  });
+
+  test("failure shows a notice", async () => {
+    mocked.TrimCache.mockRejectedValue("disk gone");
+    await store.getState().setCacheLimit(0);
+    expect(store.getState().notice).toBe("Couldn't free up space: disk gone");
+  });
+});
+
+describe("playlists", () => {
+  test("createPlaylist appends a playlist with a version-4 UUID", () => {
+    const first = store.getState().createPlaylist("Drive");
+    const second = store.getState().createPlaylist("Night");
+    expect(first).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(first).not.toBe(second);
+    expect(store.getState().playlists).toEqual([
+      { id: first, name: "Drive", songs: [] },
+      { id: second, name: "Night", songs: [] },
+    ]);
+  });
+
+  test.each([
+    ["the playlist on screen goes home", "p1", { kind: "home" }],
+    ["another playlist keeps the view", "p2", { kind: "playlist", id: "p1" }],
+  ])("deleting %s", (_, deleted, view) => {
+    store.setState({
+      view: { kind: "playlist", id: "p1" },
+      playlists: [
+        { id: "p1", name: "One", songs: [] },
+        { id: "p2", name: "Two", songs: [] },
+      ],
+    });
+    store.getState().deletePlaylist(deleted);
+    expect(store.getState().view).toEqual(view);
+    expect(store.getState().playlists.map((p) => p.id)).toEqual(["p1", "p2"].filter((id) => id !== deleted));
+  });
+
+  test("adding a song already in the playlist keeps its songs but builds new lists", () => {
+    const other = { id: "p2", name: "Two", songs: [] };
+    store.setState({ playlists: [{ id: "p1", name: "One", songs: [a] }, other] });
+    const before = store.getState().playlists;
+    store.getState().addToPlaylist("p1", a);
+    store.getState().addToPlaylist("p1", b);
+    const after = store.getState().playlists;
+    expect(after).not.toBe(before);
+    expect(after[0]!.songs).toEqual([a, b]);
+    expect(after[1]).toBe(other);
+    expect(before[0]!.songs).toEqual([a]);
+  });
+
+  test("removeFromPlaylist removes every entry of the song", () => {
+    store.setState({ playlists: [{ id: "p1", name: "One", songs: [a, b, a] }] });
+    store.getState().removeFromPlaylist("p1", a.id);
+    expect(store.getState().playlists[0]!.songs).toEqual([b]);
+  });
+});
+
+describe("step", () => {
+  test.each([
+    [0, +1, 1],
+    [2, +1, 2],
+    [0, -1, 0],
+    [1, -1, 0],
+    [-1, +1, 0],
+  ])("from %i by %i lands on %i", (index, offset, expected) => {
+    store.setState({ queue: [a, b, c], index });
+    store.getState().step(offset);
+    expect(store.getState().index).toBe(expected);
+  });
+});
+
+describe("preferences", () => {
+  const created = () => createAppStore().getState();
+
+  test.each([
+    ["download", "download"],
+    ["stream", "stream"],
+    ["Download", "stream"],
+    [null, "stream"],
+  ])("a stored playMode of %s gives %s", (stored, mode) => {
+    if (stored !== null) localStorage.setItem("playMode", stored);
+    expect(created().mode).toBe(mode);
+  });
+
+  test.each([
+    ["1073741824", 1073741824],
+    ["10737418240", 10737418240],
+    ["0", 0],
+    ["3000", 2147483648],
+    [" 1073741824", 2147483648],
+    ["1073741824.0", 2147483648],
+    ["", 2147483648],
+    [null, 2147483648],
+  ])("a stored cacheLimit of %j gives %i", (stored, limit) => {
+    if (stored !== null) localStorage.setItem("cacheLimit", stored);
+    expect(created().cacheLimit).toBe(limit);
+  });
+
+  test("storage that throws gives the defaults, and writing is ignored", () => {
+    vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
+      throw new Error("denied");
+    });
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new Error("denied");
+    });
+    const state = created();
+    expect(state.mode).toBe("stream");
+    expect(state.cacheLimit).toBe(2147483648);
+    state.setMode("download");
+    vi.restoreAllMocks();
+  });
+
+  test("setMode stores the mode", () => {
+    store.getState().setMode("download");
+    expect(localStorage.getItem("playMode")).toBe("download");
+    expect(store.getState().mode).toBe("download");
+  });
+});
+
+describe("downloadedSongs", () => {
+  test("lists known songs in the order of downloaded, leaving out unknown ids", () => {
+    const songs = downloadedSongs({
+      downloaded: { [c.id]: true, [b.id]: true, [a.id]: true },
+      known: { [a.id]: a, [c.id]: c },
+    });
+    expect(songs).toEqual([c, a]);
+  });
+});
+
+describe("the library", () => {
+  const document = JSON.stringify({
+    playlists: [{ id: "p1", name: "One", songs: [a] }],
+    known: { [b.id]: b },
+    extra: true,
+  });
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    mocked.SaveLibrary.mockResolvedValue(null);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  test("loads once, in one change, and saving the load itself does not happen", async () => {
+    mocked.LoadLibrary.mockResolvedValue(document);
+    mocked.Downloaded.mockResolvedValue([c.id, b.id]);
+    const changes: unknown[] = [];
+    store.subscribe((s) => changes.push(s));
+    const load = libraryLoader(store);
+    const first = load();
+    expect(load()).toBe(first);
+    await first;
+    expect(mocked.LoadLibrary).toHaveBeenCalledOnce();
+    expect(mocked.Downloaded).toHaveBeenCalledOnce();
+    expect(changes).toHaveLength(1);
+    const s = store.getState();
+    expect(s.playlists).toEqual([{ id: "p1", name: "One", songs: [a] }]);
+    expect(s.known).toEqual({ [b.id]: b });
+    expect(Object.keys(s.downloaded)).toEqual([c.id, b.id]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(mocked.SaveLibrary).not.toHaveBeenCalled();
+  });
+
+  test("changes within 250 ms become one compact save of the last state", async () => {
+    mocked.LoadLibrary.mockResolvedValue(document);
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    const { addToPlaylist, createPlaylist, setPlaylistSongs } = store.getState();
+    addToPlaylist("p1", b);
+    await vi.advanceTimersByTimeAsync(200);
+    const id = createPlaylist("Two");
+    await vi.advanceTimersByTimeAsync(200);
+    setPlaylistSongs(id, [c]);
+    await vi.advanceTimersByTimeAsync(249);
+    expect(mocked.SaveLibrary).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
+    const song = (x: Song) =>
+      `{"id":"${x.id}","title":"${x.title}","artist":"Artist","duration":200,"image":"https://img/${x.id}.jpg"}`;
+    expect(mocked.SaveLibrary).toHaveBeenCalledWith(
+      `{"playlists":[{"id":"p1","name":"One","songs":[${song(a)},${song(b)}]},` +
+        `{"id":"${id}","name":"Two","songs":[${song(c)}]}],"known":{"${b.id}":${song(b)}}}`,
+    );
+  });
+
+  test("changes outside playlists and known save nothing", async () => {
+    mocked.LoadLibrary.mockResolvedValue("");
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    store.getState().setView({ kind: "search" });
+    store.getState().notify("x");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(mocked.SaveLibrary).not.toHaveBeenCalled();
+  });
+
+  test("an empty text is an empty library, and the first change writes a new document", async () => {
+    mocked.LoadLibrary.mockResolvedValue("");
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    store.getState().setPlaylistSongs("none", []);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(mocked.SaveLibrary).toHaveBeenCalledWith('{"playlists":[],"known":{}}');
+  });
+
+  test("a failing save is not reported and the next change saves again", async () => {
+    mocked.LoadLibrary.mockResolvedValue("");
+    mocked.Downloaded.mockResolvedValue([]);
+    mocked.SaveLibrary.mockRejectedValue("disk full");
+    await libraryLoader(store)();
+    store.getState().createPlaylist("One");
+    await vi.advanceTimersByTimeAsync(250);
+    store.getState().createPlaylist("Two");
+    await vi.advanceTimersByTimeAsync(250);
+    expect(mocked.SaveLibrary).toHaveBeenCalledTimes(2);
+    expect(store.getState().notice).toBeNull();
+  });
+
+  test.each([
+    ["LoadLibrary fails", () => mocked.LoadLibrary.mockRejectedValue("read failed")],
+    ["Downloaded fails", () => mocked.Downloaded.mockRejectedValue("list failed")],
+    ["the text is not JSON", () => mocked.LoadLibrary.mockResolvedValue("{oops")],
+    ["the document is null", () => mocked.LoadLibrary.mockResolvedValue("null")],
+    ["the document is a list", () => mocked.LoadLibrary.mockResolvedValue("[]")],
+    ["its playlists are not a list", () => mocked.LoadLibrary.mockResolvedValue('{"playlists":{}}')],
+    ["its known songs are a list", () => mocked.LoadLibrary.mockResolvedValue('{"known":[]}')],
+  ])("a failed load (%s) keeps the store empty and never saves", async (_, arrange) => {
+    mocked.LoadLibrary.mockResolvedValue(document);
+    mocked.Downloaded.mockResolvedValue([a.id]);
+    arrange();
+    await expect(libraryLoader(store)()).rejects.toBeDefined();
+    expect(store.getState().playlists).toEqual([]);
+    expect(store.getState().downloaded).toEqual({});
+    store.getState().createPlaylist("One");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(mocked.SaveLibrary).not.toHaveBeenCalled();
+  });
+
+  test("missing or null members count as empty", async () => {
+    mocked.LoadLibrary.mockResolvedValue('{"playlists":null}');
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    expect(store.getState().playlists).toEqual([]);
+    expect(store.getState().known).toEqual({});
+  });
+});
