@@ -1,33 +1,18 @@
-#include <csignal>
-#include <cstdlib>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <thread>
 
 #include "bridge/operations.hpp"
 #include "cli/command_line.hpp"
 #include "core/app.hpp"
 #include "core/constants.hpp"
+#include "main.hpp"
+#include "platform/interrupt.hpp"
 #include "server/asset_server.hpp"
 #include "shell/headless_shell.hpp"
 
 namespace mervo {
 namespace {
-
-// Stops the headless shell on SIGINT or SIGTERM. The signals are blocked in
-// every thread and taken here, so no handler runs in the middle of a call.
-void quitOnSignals(Shell& shell) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals, &shell] {
-        int received = 0;
-        sigwait(&signals, &received);
-        shell.quit();
-    }).detach();
-}
 
 // Ends the process without waiting for background work (a refresh, a load,
 // a download still running) and without tearing down the record they use.
@@ -39,7 +24,7 @@ void quitOnSignals(Shell& shell) {
 int serve(int port) {
     auto app = NewApp();
     HeadlessShell shell;
-    quitOnSignals(shell);
+    onInterrupt([&shell] { shell.quit(); });
     auto server = AssetServer::start(*app, {.port = port});
     if (!server) {
         std::fprintf(stderr, "Error: %s\n", server.error().message().c_str());
@@ -65,6 +50,8 @@ int call(const Invocation& invocation) {
     return 0;
 }
 
+}  // namespace
+
 int run(const std::vector<std::string>& words) {
     auto invocation = parseCommandLine(words);
     if (!invocation) {
@@ -82,7 +69,9 @@ int run(const std::vector<std::string>& words) {
     return 0;
 }
 
-}  // namespace
 }  // namespace mervo
 
+// Windows enters through wWinMain (main_windows.cpp).
+#ifndef _WIN32
 int main(int argc, char** argv) { return mervo::run({argv + 1, argv + argc}); }
+#endif

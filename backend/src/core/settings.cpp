@@ -1,13 +1,10 @@
 #include "core/settings.hpp"
 
-#include <cstdlib>
+#include "platform/environment.hpp"
 
 namespace mervo {
 
-std::string getEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
+std::string getEnv(const char* name) { return environmentVariable(name).value_or(""); }
 
 std::string envOr(const char* name, std::string fallback) {
     std::string value = getEnv(name);

@@ -1,9 +1,8 @@
 #include "setup/search_path.hpp"
 
-#include <cstdlib>
-
 #include "core/settings.hpp"
 #include "core/text.hpp"
+#include "platform/environment.hpp"
 
 namespace mervo {
 
@@ -164,11 +163,7 @@ std::vector<std::string> toolLinkFolders() {
 
 void extendPath() {
     std::string searchPath = extendedSearchPath(getEnv("PATH"), toolLinkFolders(), nativePathStyle());
-#ifdef _WIN32
-    _putenv_s("PATH", searchPath.c_str());
-#else
-    setenv("PATH", searchPath.c_str(), 1);
-#endif
+    setEnvironmentVariable("PATH", searchPath);
 }
 
 }  // namespace mervo

@@ -49,6 +49,7 @@ TEST(ArgumentDecoding, TextsAndTracks) {
 }
 
 TEST(CallOperation, RejectsBadCallsBeforeRunning) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     testing::FakeYtDlp fake;
     auto app = NewApp();
     struct Case {
@@ -72,6 +73,7 @@ TEST(CallOperation, RejectsBadCallsBeforeRunning) {
 }
 
 TEST(CallOperation, EncodesResultsAndCarriesFailuresAsText) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     {
         testing::FakeYtDlp fake(nlohmann::json::array({{{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
         CallOutcome found = callOperation(*NewApp(), "Search", Json::parse(R"(["x"])"));

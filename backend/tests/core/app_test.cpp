@@ -24,7 +24,7 @@ TEST(FindBin, UsesTheVariableOnlyWhenSetAndNotEmpty) {
 
 TEST(NewApp, CreatesTheDataFoldersUnderHome) {
     TempDir home;
-    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv homeVariable(testing::homeVariable, home.path().string());
     ScopedEnv ffmpeg("FFMPEG_PATH", "/usr/bin/ffmpeg");
     auto app = NewApp();
     EXPECT_EQ(app->dataDir, home / "Mervo");
@@ -35,7 +35,7 @@ TEST(NewApp, CreatesTheDataFoldersUnderHome) {
 }
 
 TEST(NewApp, FallsBackToTheWorkingDirectoryWithoutAHome) {
-    ScopedEnv homeVariable("HOME", std::nullopt);
+    ScopedEnv homeVariable(testing::homeVariable, std::nullopt);
     TempDir work;
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(work.path());

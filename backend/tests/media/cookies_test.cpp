@@ -98,6 +98,7 @@ private:
 };
 
 TEST(CookiesFromBrowser, NamesTheDefaultBrowserOrAForkProfile) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     TempDir home;
     ScopedEnv homeVariable("HOME", home.path().string());
     std::filesystem::create_directories(home / ".floorp");
@@ -125,6 +126,7 @@ TEST(CookiesFromBrowser, MissingQueryToolGivesNoCookies) {
 }
 
 TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     FakeBrowserQuery query("brave-browser.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: could not find brave cookies database\n"}, {"exit", 1}},
@@ -140,6 +142,7 @@ TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
 }
 
 TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     FakeBrowserQuery query("firefox.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: cookie trouble\n"}, {"exit", 1}},
@@ -151,6 +154,7 @@ TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
 }
 
 TEST(YtdlpWithCookies, NoSourceRunsOnceWithoutTheOption) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     FakeBrowserQuery query("");
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "ok"}}}));
     auto output = NewApp()->ytdlpWithCookies({"x"});

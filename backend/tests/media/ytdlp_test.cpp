@@ -29,6 +29,7 @@ TEST(YtdlpError, PicksTheDecisiveLine) {
 }
 
 TEST(Ytdlp, PassesNoWarningsFirstAndReturnsOutputOnSuccess) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "hello\n"}, {"stderr", "noise\n"}}}));
     auto app = NewApp();
     auto output = app->ytdlp({"--flat-playlist", "a b"});
@@ -38,6 +39,7 @@ TEST(Ytdlp, PassesNoWarningsFirstAndReturnsOutputOnSuccess) {
 }
 
 TEST(Ytdlp, FailureCarriesTheLastErrorLine) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array(
         {{{"stderr", "WARNING: x\nERROR: one\nERROR: Sign in to confirm your age\n"}, {"exit", 1}}}));
     auto output = NewApp()->ytdlp({"x"});
@@ -49,9 +51,11 @@ TEST(Ytdlp, MissingToolIsNamed) {
     testing::ScopedEnv missing("YT_DLP_PATH", "mervo-missing-yt-dlp");
     auto output = NewApp()->ytdlp({"x"});
     ASSERT_FALSE(output);
-    EXPECT_EQ(output.error().message(),
-              "yt-dlp failed: exec: \"mervo-missing-yt-dlp\": executable file not found in $PATH "
-              "(is yt-dlp installed?)");
+    // The launcher names the search path the way the platform writes it: $PATH or %PATH%.
+    EXPECT_TRUE(output.error().message().starts_with(
+        "yt-dlp failed: exec: \"mervo-missing-yt-dlp\": executable file not found in "))
+        << output.error().message();
+    EXPECT_TRUE(output.error().message().ends_with(" (is yt-dlp installed?)")) << output.error().message();
 }
 
 TEST(ParseSearchResults, KeepsOnlyPlayableResults) {
@@ -77,6 +81,7 @@ TEST(ParseSearchResults, KeepsOnlyPlayableResults) {
 }
 
 TEST(Search, TrimsTheQueryAndAsksForFifteen) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
     testing::ScopedEnv thumbnails("MERVO_THUMBNAIL_BASE", "https://img.test");
     auto songs = NewApp()->Search("  lofi beats  ");
@@ -88,6 +93,7 @@ TEST(Search, TrimsTheQueryAndAsksForFifteen) {
 }
 
 TEST(Search, BlankQueryStartsNothing) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake;
     auto songs = NewApp()->Search(" \t ");
     ASSERT_TRUE(songs);

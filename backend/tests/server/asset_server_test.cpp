@@ -52,7 +52,7 @@ protected:
     }
 
     testing::TempDir home;
-    testing::ScopedEnv homeVariable{"HOME", home.path().string()};
+    testing::ScopedEnv homeVariable{testing::homeVariable, home.path().string()};
     testing::ScopedEnv ytDlp{"YT_DLP_PATH", FakeYtDlp::program().string()};
     std::unique_ptr<App> app = NewApp();
     std::unique_ptr<AssetServer> server;
@@ -81,6 +81,7 @@ TEST_F(AssetServerTest, ServesThePageWithItsPolicyAndPlainNotFound) {
 }
 
 TEST_F(AssetServerTest, RefusesForeignHostsTokensAndOriginsWithoutRunningAnything) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
     startServer({});
     auto headers = callHeaders();
@@ -112,6 +113,7 @@ TEST_F(AssetServerTest, RefusesForeignHostsTokensAndOriginsWithoutRunningAnythin
 }
 
 TEST_F(AssetServerTest, AnswersCallsByOutcome) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array(
         {{{"match", "ytsearch15:boom"}, {"stderr", "ERROR: boom\n"}, {"exit", 1}},
          {{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
@@ -173,6 +175,7 @@ TEST_F(AssetServerTest, RefusesOversizedBodiesClearly) {
 }
 
 TEST_F(AssetServerTest, SlowCallsRunAtOnceInsteadOfQueueing) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     testing::TempDir barrier;
     // Each search waits until all of them have started; queued calls would time out.
     FakeYtDlp fake(nlohmann::json::array({{{"barrier", {{"dir", barrier.path().string()}, {"count", 3}, {"timeout", 30}}},

@@ -1,14 +1,21 @@
 #include "support/test_support.hpp"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include <fmt/format.h>
+
+#include "platform/environment.hpp"
 
 namespace mervo::testing {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mervo-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    // A fresh name that nobody else made: create_directory refuses an existing one.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    do {
+        path_ = std::filesystem::temp_directory_path() / fmt::format("mervo-test-{:016x}", random());
+    } while (!std::filesystem::create_directory(path_));
 }
 
 TempDir::~TempDir() {
@@ -22,22 +29,12 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
-    if (value) {
-        ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), previous_(environmentVariable(name_)) {
+    setEnvironmentVariable(name_, value);
 }
 
-ScopedEnv::~ScopedEnv() {
-    if (previous_) {
-        ::setenv(name_.c_str(), previous_->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
-}
+ScopedEnv::~ScopedEnv() { setEnvironmentVariable(name_, previous_); }
 
 void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);

@@ -9,6 +9,25 @@
 
 namespace mervo::testing {
 
+// The variable that names the home folder.
+#ifdef _WIN32
+inline constexpr const char* homeVariable = "USERPROFILE";
+#else
+inline constexpr const char* homeVariable = "HOME";
+#endif
+
+// Why a test cannot run on Windows, where the tests run under Wine, which
+// starts Windows programs only.
+inline constexpr const char* needsPythonFake = "the fake yt-dlp is a Python script";
+inline constexpr const char* needsPosixShell = "the test's stand-in program is a POSIX shell script";
+
+// Skips the rest of the test on Windows, saying why.
+#ifdef _WIN32
+#define MERVO_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << (reason)
+#else
+#define MERVO_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+
 // A folder of its own for one test, removed afterwards.
 class TempDir {
 public:
