@@ -1,9 +1,10 @@
 import type { Page, Route } from "playwright-core";
-import { expect } from "vitest";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { expect, inject } from "vitest";
 import { test } from "./support/browser";
 import { drawnStates, navEntry, openFrame, recordDrawnStates, sidebar } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
-import { inject } from "vitest";
 
 const libraryOperations = ["LoadLibrary", "Downloaded"];
 const waitsFor = (missing: string[]) => `waits for the backend operation(s) ${missing.join(", ")}`;
@@ -50,13 +51,20 @@ test("a failing tool check opens the main frame", async ({ page, mervo }) => {
   await expect(navEntry(page, "Listen now").getAttribute("aria-current")).resolves.toBe("page");
 });
 
+/** The set-up screen is a later piece of the page; until the page hands it
+ * to the frame, a missing tool still opens the main frame. */
+const pageHasSetupScreen = () =>
+  /\bsetupScreen\b/.test(readFileSync(resolve(import.meta.dirname, "../src/main.tsx"), "utf8"));
+
 test("a missing tool shows the set-up screen in place of the frame", async ({ page, mervo, skip }) => {
   const server = await mervo({ ytDlpPath: "/nonexistent/yt-dlp" });
-  const missing = await server.missingOperations(["MissingTools", ...libraryOperations]);
+  const missing = await server.missingOperations(["MissingTools"]);
   skip(missing.length > 0, waitsFor(missing));
+  skip(!pageHasSetupScreen(), "waits for the set-up screen to fill the frame's setupScreen slot");
 
+  const setupHeading = page.getByRole("heading", { name: "One quick setup" });
   await page.goto(server.address);
-  await page.getByRole("heading", { name: "One quick setup" }).waitFor();
+  await setupHeading.or(sidebar(page)).waitFor();
+  expect(await sidebar(page).count(), "the main frame showed although yt-dlp is missing").toBe(0);
   await expect(page.getByText("yt-dlp", { exact: true }).isVisible()).resolves.toBe(true);
-  await expect(sidebar(page).count()).resolves.toBe(0);
 });

@@ -38,7 +38,10 @@ function watchPage(page: Page): PageTrouble {
   page.on("console", (message) => {
     if (message.type() !== "error") return;
     const url = message.location().url;
-    if (/Failed to load resource/.test(message.text()) && unknownOperations.has(url)) return;
+    const failedLoad = /Failed to load resource/.test(message.text());
+    if (failedLoad && unknownOperations.has(url)) return;
+    // The browser asks for the site's icon on its own; a window shows none.
+    if (failedLoad && new URL(url).pathname === "/favicon.ico") return;
     trouble.messages.push(`console: ${message.text()} (${url})`);
   });
   page.on("pageerror", (error) => trouble.messages.push(`uncaught: ${error.message}`));

@@ -36,17 +36,20 @@ export interface MervoOptions {
 
 export interface Mervo {
   /** The address printed at start, with its #token= fragment. */
-  address: string;
-  origin: string;
-  token: string;
-  home: string;
-  dataDir: string;
+  readonly address: string;
+  readonly origin: string;
+  readonly token: string;
+  readonly home: string;
+  readonly dataDir: string;
   /** Calls an operation the way the page does. */
   call(operation: string, args?: unknown[]): Promise<Response>;
   /** The operations among `names` that this build does not have yet. Only
    * for operations that take arguments or are harmless to run: the probe
    * calls each with an empty argument list. */
   missingOperations(names: string[]): Promise<string[]>;
+  /** Stops the server and starts a new one on the same home folder; the
+   * address (and its token) changes. */
+  restart(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -83,8 +86,12 @@ function addressOf(child: ChildProcess, errors: () => string): Promise<string> {
   });
 }
 
-export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
-  const { home, dataDir } = prepareHome(options);
+interface Running {
+  child: ChildProcess;
+  address: string;
+}
+
+async function launch(home: string, options: MervoOptions): Promise<Running> {
   let stderr = "";
   const child = spawn(mervoExecutable, ["serve"], {
     env: {
@@ -98,34 +105,49 @@ export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
     stdio: ["ignore", "pipe", "pipe"],
   });
   child.stderr!.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
-
-  const stop = async () => {
-    child.kill("SIGTERM");
-    await exited(child);
-    rmSync(home, { recursive: true, force: true });
-  };
-
-  let address: string;
   try {
-    address = await addressOf(child, () => stderr);
+    return { child, address: await addressOf(child, () => stderr) };
   } catch (error) {
-    await stop();
+    await end(child);
     throw error;
   }
-  const url = new URL(address);
-  const token = new URLSearchParams(url.hash.slice(1)).get("token") ?? "";
+}
+
+async function end(child: ChildProcess): Promise<void> {
+  child.kill("SIGTERM");
+  await exited(child);
+}
+
+export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
+  const { home, dataDir } = prepareHome(options);
+  let running: Running;
+  try {
+    running = await launch(home, options);
+  } catch (error) {
+    rmSync(home, { recursive: true, force: true });
+    throw error;
+  }
+
+  const url = () => new URL(running.address);
+  const token = () => new URLSearchParams(url().hash.slice(1)).get("token") ?? "";
   const call = (operation: string, args: unknown[] = []) =>
-    fetch(`${url.origin}/rpc/${operation}`, {
+    fetch(`${url().origin}/rpc/${operation}`, {
       method: "POST",
       // No idle connection may stay behind: stopping the server waits for them.
-      headers: { "Content-Type": "application/json", "X-Mervo-Token": token, Connection: "close" },
+      headers: { "Content-Type": "application/json", "X-Mervo-Token": token(), Connection: "close" },
       body: JSON.stringify(args),
     });
 
   return {
-    address,
-    origin: url.origin,
-    token,
+    get address() {
+      return running.address;
+    },
+    get origin() {
+      return url().origin;
+    },
+    get token() {
+      return token();
+    },
     home,
     dataDir,
     call,
@@ -141,6 +163,13 @@ export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
       );
       return answers.filter((name): name is string => name !== null);
     },
-    stop,
+    async restart() {
+      await end(running.child);
+      running = await launch(home, options);
+    },
+    async stop() {
+      await end(running.child);
+      rmSync(home, { recursive: true, force: true });
+    },
   };
 }
