@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect } from "vitest";
 import { test } from "./support/browser";
-import { openFrame, playlistEntry } from "./support/frame";
+import { openFrame, playlistEntry, sidebar } from "./support/frame";
 
 test("a playlist created on the page survives a restart of the server", async ({ page, mervo, skip }) => {
   const server = await mervo();
@@ -10,7 +10,7 @@ test("a playlist created on the page survives a restart of the server", async ({
   skip(missing.length > 0, `waits for the backend operation(s) ${missing.join(", ")}`);
   await openFrame(page, server.address);
 
-  await page.getByRole("button", { name: "Create playlist", exact: true }).click();
+  await sidebar(page).getByRole("button", { name: "Create playlist", exact: true }).click();
   const dialog = page.getByRole("dialog");
   skip((await dialog.count()) === 0, "waits for the new-playlist dialog");
   const saved = page.waitForResponse((response) => response.url().endsWith("/rpc/SaveLibrary"));

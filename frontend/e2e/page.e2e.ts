@@ -42,8 +42,9 @@ test("the page runs under its content policy with nothing reported", async ({ pa
   const index = page.waitForResponse((response) => new URL(response.url()).pathname === "/");
   await openFrame(page, server.address);
 
-  const policy = (await index).headers()["content-security-policy"] ?? "";
-  expect(policy).toContain("script-src 'self'");
+  const headers = (await index).headers();
+  expect(headers["content-security-policy"]).toContain("script-src 'self'");
+  expect(headers["x-content-type-options"]).toBe("nosniff");
 
   for (const label of ["Search", "Downloads", "Listen now"]) await navEntry(page, label).click();
   if ((await playlistEntry(page, "Late night drive").count()) > 0) {
