@@ -23,8 +23,8 @@ interface Fixtures {
   mervo: (options?: MervoOptions) => Promise<Mervo>;
 }
 
-/** The operations whose 404 the console reports while they are not built
- * yet; those reports are expected and not counted as trouble. */
+/** A call answered 404 is an operation that is not built yet; the console's
+ * report of it is expected and not counted as trouble. */
 const unknownOperationAnswer = /\/rpc\/\w+$/;
 
 function watchPage(page: Page): PageTrouble {
@@ -41,7 +41,7 @@ function watchPage(page: Page): PageTrouble {
     const failedLoad = /Failed to load resource/.test(message.text());
     if (failedLoad && unknownOperations.has(url)) return;
     // The browser asks for the site's icon on its own; a window shows none.
-    if (failedLoad && new URL(url).pathname === "/favicon.ico") return;
+    if (failedLoad && url.endsWith("/favicon.ico")) return;
     trouble.messages.push(`console: ${message.text()} (${url})`);
   });
   page.on("pageerror", (error) => trouble.messages.push(`uncaught: ${error.message}`));
