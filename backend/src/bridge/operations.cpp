@@ -11,7 +11,13 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
     static const std::map<std::string, Operation, std::less<>> table{
         // Operations are added here as their subsystems are built; a name
         // missing from the table answers "unknown operation".
+        {"DeleteDownload", bind<&App::DeleteDownload>()},
+        {"DiskUsage", bind<&App::DiskUsage>()},
+        {"Downloaded", bind<&App::Downloaded>()},
+        {"LoadLibrary", bind<&App::LoadLibrary>()},
+        {"SaveLibrary", bind<&App::SaveLibrary>()},
         {"Search", bind<&App::Search>()},
+        {"TrimCache", bind<&App::TrimCache>()},
     };
     return table;
 }

@@ -1,0 +1,60 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/app.hpp"
+#include "core/constants.hpp"
+#include "core/text.hpp"
+#include "offline/song_files.hpp"
+#include "platform/files.hpp"
+
+namespace mervo {
+
+namespace {
+
+const std::string songFileEnding = "." + std::string(audioExt);
+
+Status checkVideoID(const std::string& id) {
+    if (!isVideoID(id)) return fail(fmt::format("invalid video id {}", quoteText(id)));
+    return {};
+}
+
+}  // namespace
+
+bool isSongFileName(std::string_view name) { return name.ends_with(songFileEnding); }
+
+std::string songID(std::string_view fileName) {
+    return std::string(fileName.substr(0, fileName.size() - songFileEnding.size()));
+}
+
+Status App::DeleteDownload(const std::string& id) {
+    if (auto valid = checkVideoID(id); !valid) return valid;
+    return removeFile(audioPath(id));
+}
+
+std::vector<std::string> App::Downloaded() {
+    std::vector<std::string> ids;
+    auto entries = listFolder(audioDir);
+    if (!entries) return ids;
+    std::vector<std::string> names;
+    for (FolderEntry& entry : *entries) {
+        if (isSongFileName(entry.name)) names.push_back(std::move(entry.name));
+    }
+    // In byte order of the whole file names ("a.b.m4a" before "a.m4a"),
+    // which is not always the order of the ids.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) ids.push_back(songID(name));
+    return ids;
+}
+
+std::int64_t App::DiskUsage() {
+    std::int64_t total = 0;
+    auto entries = listFolder(audioDir, [](std::string_view) { return true; });
+    if (!entries) return total;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.status) total += entry.status->size;
+    }
+    return total;
+}
+
+}  // namespace mervo
