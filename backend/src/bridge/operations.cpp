@@ -15,6 +15,8 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"DiskUsage", bind<&App::DiskUsage>()},
         {"Downloaded", bind<&App::Downloaded>()},
         {"LoadLibrary", bind<&App::LoadLibrary>()},
+        {"PickPlaylists", bind<&App::PickPlaylists>()},
+        {"ReadPlaylist", bind<&App::ReadPlaylist>()},
         {"SaveLibrary", bind<&App::SaveLibrary>()},
         {"Search", bind<&App::Search>()},
         {"TrimCache", bind<&App::TrimCache>()},

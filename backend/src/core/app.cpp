@@ -8,14 +8,17 @@
 
 namespace mervo {
 
-std::filesystem::path homeFolder() {
+std::optional<std::filesystem::path> knownHomeFolder() {
 #ifdef _WIN32
     std::string home = getEnv("USERPROFILE");
 #else
     std::string home = getEnv("HOME");
 #endif
-    return home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
+    if (home.empty()) return std::nullopt;
+    return std::filesystem::path(home);
 }
+
+std::filesystem::path homeFolder() { return knownHomeFolder().value_or("."); }
 
 std::string findBin(const char* variable, const std::string& defaultName) {
     return envOr(variable, defaultName);

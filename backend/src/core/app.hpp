@@ -99,5 +99,7 @@ std::string findBin(const char* variable, const std::string& defaultName);
 
 // The user's home folder as the platform reports it, "." when unknown.
 std::filesystem::path homeFolder();
+// The same, nullopt when the platform does not say.
+std::optional<std::filesystem::path> knownHomeFolder();
 
 }  // namespace mervo

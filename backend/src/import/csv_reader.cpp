@@ -1,0 +1,103 @@
+#include "import/csv_reader.hpp"
+
+#include <fmt/format.h>
+
+namespace mervo {
+
+std::size_t CsvReader::lineBreakAt(std::size_t at) const {
+    if (at >= text_.size()) return 0;
+    if (text_[at] == '\n') return 1;
+    if (text_[at] != '\r') return 0;
+    if (at + 1 == text_.size()) return 1;
+    return text_[at + 1] == '\n' ? 2 : 0;
+}
+
+void CsvReader::passLineBreak(std::size_t length) {
+    position_ += length;
+    ++line_;
+    lineStart_ = position_;
+}
+
+std::unexpected<Error> CsvReader::syntaxError(std::size_t at, std::string_view what) const {
+    return fail(fmt::format("CSV error on line {}, column {}: {}", line_, at - lineStart_ + 1, what));
+}
+
+Result<bool> CsvReader::next() {
+    while (std::size_t length = lineBreakAt(position_)) passLineBreak(length);
+    if (position_ >= text_.size()) return false;
+
+    std::size_t recordLine = line_;
+    fields_.clear();
+    while (true) {
+        auto field = position_ < text_.size() && text_[position_] == '"' ? quotedField() : unquotedField();
+        if (!field) return std::unexpected(field.error());
+        fields_.push_back(*field);
+        if (position_ < text_.size() && text_[position_] == ',') {
+            ++position_;
+            continue;
+        }
+        if (std::size_t length = lineBreakAt(position_)) passLineBreak(length);
+        break;
+    }
+
+    if (fieldsPerRecord_ == 0) fieldsPerRecord_ = fields_.size();
+    if (fields_.size() != fieldsPerRecord_) {
+        return fail(fmt::format("CSV error on line {}: wrong number of fields ({}, expected {})", recordLine,
+                                fields_.size(), fieldsPerRecord_));
+    }
+    return true;
+}
+
+Result<std::string_view> CsvReader::unquotedField() {
+    std::size_t start = position_;
+    while (position_ < text_.size()) {
+        char c = text_[position_];
+        if (c == ',' || ((c == '\n' || c == '\r') && lineBreakAt(position_) > 0)) break;
+        if (c == '"') return syntaxError(position_, "bare \" in an unquoted field");
+        ++position_;
+    }
+    return std::string_view(text_).substr(start, position_ - start);
+}
+
+Result<std::string_view> CsvReader::quotedField() {
+    std::size_t openLine = line_;
+    std::size_t openColumn = position_ - lineStart_ + 1;
+    // The unescaped text is written over the field itself, starting where
+    // the opening quote was; it never gets ahead of the reading position.
+    std::size_t start = position_;
+    std::size_t write = position_;
+    ++position_;
+    while (true) {
+        if (position_ >= text_.size()) {
+            return fail(fmt::format("CSV error on line {}, column {}: quoted field is never closed", openLine,
+                                    openColumn));
+        }
+        char c = text_[position_];
+        if (c == '"') {
+            if (position_ + 1 < text_.size() && text_[position_ + 1] == '"') {
+                text_[write++] = '"';
+                position_ += 2;
+                continue;
+            }
+            ++position_;
+            break;
+        }
+        if (c == '\n' || c == '\r') {
+            if (std::size_t length = lineBreakAt(position_)) {
+                // A line break inside the field is kept as LF, like the
+                // record separators it resembles.
+                text_[write++] = '\n';
+                passLineBreak(length);
+                continue;
+            }
+        }
+        text_[write++] = c;
+        ++position_;
+    }
+    if (position_ < text_.size() && text_[position_] != ',' && lineBreakAt(position_) == 0) {
+        return syntaxError(position_, "text after the closing \" of a quoted field");
+    }
+    return std::string_view(text_).substr(start, write - start);
+}
+
+}  // namespace mervo
