@@ -15,6 +15,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"DiskUsage", bind<&App::DiskUsage>()},
         {"Downloaded", bind<&App::Downloaded>()},
         {"LoadLibrary", bind<&App::LoadLibrary>()},
+        {"Match", bind<&App::Match>()},
         {"PickPlaylists", bind<&App::PickPlaylists>()},
         {"ReadPlaylist", bind<&App::ReadPlaylist>()},
         {"SaveLibrary", bind<&App::SaveLibrary>()},
