@@ -13,6 +13,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         // missing from the table answers "unknown operation".
         {"DeleteDownload", bind<&App::DeleteDownload>()},
         {"DiskUsage", bind<&App::DiskUsage>()},
+        {"Download", bind<&App::Download>()},
         {"Downloaded", bind<&App::Downloaded>()},
         {"LoadLibrary", bind<&App::LoadLibrary>()},
         {"Match", bind<&App::Match>()},

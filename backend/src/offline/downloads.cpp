@@ -4,6 +4,7 @@
 
 #include "core/app.hpp"
 #include "core/constants.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"
@@ -25,6 +26,26 @@ bool isSongFileName(std::string_view name) { return name.ends_with(songFileEndin
 
 std::string songID(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.size() - songFileEnding.size()));
+}
+
+Result<std::vector<std::string>> App::Download(const std::string& id, std::int64_t cacheLimit) {
+    if (auto valid = checkVideoID(id); !valid) return std::unexpected(valid.error());
+    std::error_code unreadable;
+    // Already on disk: leave its time alone, it was not played.
+    if (std::filesystem::exists(audioPath(id), unreadable)) return std::vector<std::string>{};
+
+    std::filesystem::path output = audioDir / (id + ".%(ext)s");
+    auto run = ytdlpWithCookies({
+        "-f", fmt::format("bestaudio[ext={}]", audioExt),
+        "--no-progress",
+        "--quiet",
+        // The download is the song's first use; trimming goes by this time.
+        "--no-mtime",
+        "-o", output.string(),
+        fmt::format("{}/watch?v={}", watchBase(), id),
+    });
+    if (!run) return std::unexpected(run.error());
+    return trimCache(cacheLimit, id);
 }
 
 Status App::DeleteDownload(const std::string& id) {

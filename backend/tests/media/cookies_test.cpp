@@ -9,6 +9,7 @@
 namespace mervo {
 namespace {
 
+using testing::FakeBrowserQuery;
 using testing::FakeYtDlp;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -81,21 +82,6 @@ TEST(ForkProfilesFolder, WhereEachPlatformKeepsTheProfiles) {
     EXPECT_EQ(forkProfilesFolder("zen", "", PathStyle::windows), "");
     EXPECT_EQ(forkProfilesFolder("zen", "", PathStyle::posix), "");
 }
-
-// A stand-in for the platform's default-browser query on a PATH of its own.
-class FakeBrowserQuery {
-public:
-    explicit FakeBrowserQuery(const std::string& answer)
-        : path_("PATH", dir_.path().string() + ":" + std::string(std::getenv("PATH"))) {
-        std::filesystem::path program = dir_ / "xdg-settings";
-        writeFile(program, "#!/bin/sh\nprintf '%s' '" + answer + "'\n");
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
-
-private:
-    TempDir dir_;
-    ScopedEnv path_;
-};
 
 TEST(CookiesFromBrowser, NamesTheDefaultBrowserOrAForkProfile) {
     TempDir home;

@@ -6,7 +6,91 @@ namespace mervo {
 namespace {
 
 using testing::AudioFolder;
+using testing::FakeBrowserQuery;
+using testing::FakeYtDlp;
+using testing::ScopedEnv;
 using Ids = std::vector<std::string>;
+using Calls = std::vector<std::vector<std::string>>;
+
+// The fake yt-dlp writes a song of `size` bytes wherever -o asks.
+nlohmann::json writesSong(std::size_t size) {
+    return nlohmann::json::array({{{"write_output", std::string(size, 's')}}});
+}
+
+// No default browser unless a test names one: one yt-dlp run per download.
+class Download : public ::testing::Test {
+protected:
+    FakeBrowserQuery noBrowser{""};
+};
+
+TEST_F(Download, RunsYtDlpWithCookiesAndTheEightArguments) {
+    FakeBrowserQuery browser("chromium.desktop\n");
+    FakeYtDlp fake(writesSong(10));
+    ScopedEnv watch("MERVO_WATCH_BASE", "https://watch.test");
+    AudioFolder folder;
+    auto removed = folder.app().Download("dQw4w9WgXcQ", 0);
+    ASSERT_TRUE(removed) << removed.error().message();
+    EXPECT_EQ(*removed, Ids{});
+    EXPECT_EQ(testing::readFile(folder.audioDir() / "dQw4w9WgXcQ.m4a"), std::string(10, 's'));
+    EXPECT_EQ(fake.calls(), (Calls{{"--no-warnings", "--cookies-from-browser", "chromium", "-f", "bestaudio[ext=m4a]",
+                                    "--no-progress", "--quiet", "--no-mtime", "-o",
+                                    (folder.audioDir() / "dQw4w9WgXcQ.%(ext)s").string(),
+                                    "https://watch.test/watch?v=dQw4w9WgXcQ"}}));
+}
+
+TEST_F(Download, ASongOnDiskIsNotFetchedAgain) {
+    FakeYtDlp fake(writesSong(10));
+    AudioFolder folder;
+    auto path = folder.add("aaaaaaaaaaa.m4a", 5, 60);
+    auto used = std::filesystem::last_write_time(path);
+    auto removed = folder.app().Download("aaaaaaaaaaa", 1);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, Ids{});
+    EXPECT_EQ(fake.calls(), Calls{});
+    EXPECT_EQ(std::filesystem::last_write_time(path), used);
+}
+
+TEST_F(Download, TrimsOtherSongsToTheLimit) {
+    struct Case {
+        const char* name;
+        std::int64_t limit;
+        Ids removed;
+    };
+    for (const Case& c : {
+             Case{"no limit", 0, {}},
+             Case{"room for one old song", 1150, {"aaaaaaaaaaa"}},
+             Case{"the new song alone is too big", 500, {"aaaaaaaaaaa", "bbbbbbbbbbb"}},
+         }) {
+        FakeYtDlp fake(writesSong(1000));
+        AudioFolder folder;
+        folder.add("aaaaaaaaaaa.m4a", 100, 30);
+        folder.add("bbbbbbbbbbb.m4a", 100, 20);
+        auto removed = folder.app().Download("newnewnewne", c.limit);
+        ASSERT_TRUE(removed) << c.name << ": " << removed.error().message();
+        EXPECT_EQ(*removed, c.removed) << c.name;
+        EXPECT_TRUE(folder.has("newnewnewne.m4a")) << c.name;
+    }
+}
+
+TEST_F(Download, AFailedRunIsReportedAndNothingIsTrimmed) {
+    FakeYtDlp fake(nlohmann::json::array(
+        {{{"write_output", "partial"}, {"stderr", "ERROR: [youtube] x: Video unavailable\n"}, {"exit", 1}}}));
+    AudioFolder folder;
+    folder.add("aaaaaaaaaaa.m4a", 100, 30);
+    auto removed = folder.app().Download("newnewnewne", 1);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().message(), "[youtube] x: Video unavailable");
+    EXPECT_TRUE(folder.has("aaaaaaaaaaa.m4a"));
+}
+
+TEST_F(Download, RejectsWhatIsNotAVideoID) {
+    FakeYtDlp fake(writesSong(10));
+    AudioFolder folder;
+    auto removed = folder.app().Download("--exec=sh", 0);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().message(), R"(invalid video id "--exec=sh")");
+    EXPECT_EQ(fake.calls(), Calls{});
+}
 
 TEST(Downloaded, ListsSongFilesInFileNameOrder) {
     AudioFolder folder;

@@ -58,4 +58,15 @@ private:
     ScopedEnv log_;
 };
 
+// A stand-in for the platform's default-browser query (the browser whose
+// cookies yt-dlp is given), first on PATH for the life of the object.
+class FakeBrowserQuery {
+public:
+    explicit FakeBrowserQuery(const std::string& answer);
+
+private:
+    TempDir dir_;
+    ScopedEnv path_;
+};
+
 }  // namespace mervo::testing
