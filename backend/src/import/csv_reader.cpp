@@ -1,5 +1,7 @@
 #include "import/csv_reader.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 namespace mervo {
@@ -62,42 +64,53 @@ Result<std::string_view> CsvReader::unquotedField() {
 Result<std::string_view> CsvReader::quotedField() {
     std::size_t openLine = line_;
     std::size_t openColumn = position_ - lineStart_ + 1;
-    // The unescaped text is written over the field itself, starting where
-    // the opening quote was; it never gets ahead of the reading position.
+    // The unescaped text is written over the field itself and never gets
+    // ahead of the reading position; until the first doubled quote or line
+    // break the two are the same and nothing moves.
+    ++position_;
     std::size_t start = position_;
     std::size_t write = position_;
-    ++position_;
     while (true) {
-        if (position_ >= text_.size()) {
+        const void* found = std::memchr(text_.data() + position_, '"', text_.size() - position_);
+        if (found == nullptr) {
             return fail(fmt::format("CSV error on line {}, column {}: quoted field is never closed", openLine,
                                     openColumn));
         }
-        char c = text_[position_];
-        if (c == '"') {
-            if (position_ + 1 < text_.size() && text_[position_ + 1] == '"') {
-                text_[write++] = '"';
-                position_ += 2;
-                continue;
-            }
-            ++position_;
-            break;
+        std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        write = copyQuotedText(quote, write);
+        if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
+            text_[write++] = '"';
+            position_ = quote + 2;
+            continue;
         }
-        if (c == '\n' || c == '\r') {
-            if (std::size_t length = lineBreakAt(position_)) {
-                // A line break inside the field is kept as LF, like the
-                // record separators it resembles.
-                text_[write++] = '\n';
-                passLineBreak(length);
-                continue;
-            }
-        }
-        text_[write++] = c;
-        ++position_;
+        position_ = quote + 1;
+        break;
     }
     if (position_ < text_.size() && text_[position_] != ',' && lineBreakAt(position_) == 0) {
         return syntaxError(position_, "text after the closing \" of a quoted field");
     }
     return std::string_view(text_).substr(start, write - start);
+}
+
+std::size_t CsvReader::copyQuotedText(std::size_t end, std::size_t write) {
+    std::string_view run(text_.data() + position_, end - position_);
+    if (std::memchr(run.data(), '\n', run.size()) == nullptr && std::memchr(run.data(), '\r', run.size()) == nullptr) {
+        // The common case, a run on one line, moves in one piece if at all.
+        if (write != position_) std::memmove(text_.data() + write, run.data(), run.size());
+        position_ = end;
+        return write + run.size();
+    }
+    while (position_ < end) {
+        if (std::size_t length = lineBreakAt(position_)) {
+            // A line break inside the field is kept as LF, like the record
+            // separators it resembles.
+            text_[write++] = '\n';
+            passLineBreak(length);
+            continue;
+        }
+        text_[write++] = text_[position_++];
+    }
+    return write;
 }
 
 }  // namespace mervo

@@ -13,20 +13,12 @@ namespace mervo {
 
 namespace {
 
-const std::string songFileEnding = "." + std::string(audioExt);
-
 Status checkVideoID(const std::string& id) {
     if (!isVideoID(id)) return fail(fmt::format("invalid video id {}", quoteText(id)));
     return {};
 }
 
 }  // namespace
-
-bool isSongFileName(std::string_view name) { return name.ends_with(songFileEnding); }
-
-std::string songID(std::string_view fileName) {
-    return std::string(fileName.substr(0, fileName.size() - songFileEnding.size()));
-}
 
 Result<std::vector<std::string>> App::Download(const std::string& id, std::int64_t cacheLimit) {
     if (auto valid = checkVideoID(id); !valid) return std::unexpected(valid.error());
