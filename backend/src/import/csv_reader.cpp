@@ -1,5 +1,6 @@
 #include "import/csv_reader.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -50,13 +51,41 @@ Result<bool> CsvReader::next() {
     return true;
 }
 
+namespace {
+
+// The first position from `from` on whose byte is one of Stops, or the end.
+// Eight bytes are tested at a time (a word has a byte b exactly when
+// word ^ (b repeated) has a zero byte), so the long runs of ordinary text
+// that make up a file pass quickly.
+template <char... Stops>
+std::size_t skipTo(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    while (from + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + from, 8);
+        std::uint64_t hit = 0;
+        ((hit |= ((word ^ (ones * static_cast<unsigned char>(Stops))) - ones) &
+                 ~(word ^ (ones * static_cast<unsigned char>(Stops))) & highs),
+         ...);
+        if (hit != 0) break;
+        from += 8;
+    }
+    while (from < text.size() && ((text[from] != Stops) && ...)) ++from;
+    return from;
+}
+
+}  // namespace
+
 Result<std::string_view> CsvReader::unquotedField() {
     std::size_t start = position_;
-    while (position_ < text_.size()) {
+    while (true) {
+        position_ = skipTo<',', '"', '\r', '\n'>(text_, position_);
+        if (position_ >= text_.size()) break;
         char c = text_[position_];
-        if (c == ',' || ((c == '\n' || c == '\r') && lineBreakAt(position_) > 0)) break;
         if (c == '"') return syntaxError(position_, "bare \" in an unquoted field");
-        ++position_;
+        if (c == ',' || lineBreakAt(position_) > 0) break;
+        ++position_;  // a CR that does not end the line is text
     }
     return std::string_view(text_).substr(start, position_ - start);
 }
@@ -71,46 +100,36 @@ Result<std::string_view> CsvReader::quotedField() {
     std::size_t start = position_;
     std::size_t write = position_;
     while (true) {
-        const void* found = std::memchr(text_.data() + position_, '"', text_.size() - position_);
-        if (found == nullptr) {
+        std::size_t stop = skipTo<'"', '\r', '\n'>(text_, position_);
+        if (write != position_) std::memmove(text_.data() + write, text_.data() + position_, stop - position_);
+        write += stop - position_;
+        position_ = stop;
+        if (position_ >= text_.size()) {
             return fail(fmt::format("CSV error on line {}, column {}: quoted field is never closed", openLine,
                                     openColumn));
         }
-        std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
-        write = copyQuotedText(quote, write);
-        if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
-            text_[write++] = '"';
-            position_ = quote + 2;
-            continue;
+        if (text_[position_] == '"') {
+            if (position_ + 1 < text_.size() && text_[position_ + 1] == '"') {
+                text_[write++] = '"';
+                position_ += 2;
+                continue;
+            }
+            ++position_;
+            break;
         }
-        position_ = quote + 1;
-        break;
-    }
-    if (position_ < text_.size() && text_[position_] != ',' && lineBreakAt(position_) == 0) {
-        return syntaxError(position_, "text after the closing \" of a quoted field");
-    }
-    return std::string_view(text_).substr(start, write - start);
-}
-
-std::size_t CsvReader::copyQuotedText(std::size_t end, std::size_t write) {
-    std::string_view run(text_.data() + position_, end - position_);
-    if (std::memchr(run.data(), '\n', run.size()) == nullptr && std::memchr(run.data(), '\r', run.size()) == nullptr) {
-        // The common case, a run on one line, moves in one piece if at all.
-        if (write != position_) std::memmove(text_.data() + write, run.data(), run.size());
-        position_ = end;
-        return write + run.size();
-    }
-    while (position_ < end) {
         if (std::size_t length = lineBreakAt(position_)) {
             // A line break inside the field is kept as LF, like the record
             // separators it resembles.
             text_[write++] = '\n';
             passLineBreak(length);
-            continue;
+        } else {
+            text_[write++] = text_[position_++];
         }
-        text_[write++] = text_[position_++];
     }
-    return write;
+    if (position_ < text_.size() && text_[position_] != ',' && lineBreakAt(position_) == 0) {
+        return syntaxError(position_, "text after the closing \" of a quoted field");
+    }
+    return std::string_view(text_).substr(start, write - start);
 }
 
 }  // namespace mervo

@@ -33,9 +33,6 @@ public:
 private:
     Result<std::string_view> quotedField();
     Result<std::string_view> unquotedField();
-    // Moves the quoted text up to `end` to `write`, turning its line breaks
-    // into LF; gives the new writing position.
-    std::size_t copyQuotedText(std::size_t end, std::size_t write);
     // The length of the line break at `at`: 2 for CRLF, 1 for LF or a CR that
     // ends the text, 0 for anything else.
     std::size_t lineBreakAt(std::size_t at) const;

@@ -38,15 +38,12 @@ Columns findColumns(std::span<const std::string_view> header) {
 // "A;B;C" becomes "A, B, C".
 std::string joinArtists(std::string_view cell) {
     std::string artists;
-    artists.reserve(cell.size());
-    for (char c : cell) {
-        if (c == ';') {
-            artists += ", ";
-        } else {
-            artists += c;
-        }
+    artists.reserve(cell.size() + 2 * static_cast<std::size_t>(std::count(cell.begin(), cell.end(), ';')));
+    for (std::size_t separator; (separator = cell.find(';')) != std::string_view::npos;) {
+        artists.append(cell.substr(0, separator)).append(", ");
+        cell.remove_prefix(separator + 1);
     }
-    return artists;
+    return artists.append(cell);
 }
 
 }  // namespace

@@ -73,17 +73,21 @@ Result<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folder,
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return systemError("open", path, errno);
-    std::string content;
+    // Read straight into the result; the size is only a first guess, since
+    // the file may change while it is read.
     struct stat status {};
-    if (::fstat(file.get(), &status) == 0 && status.st_size > 0) content.reserve(static_cast<size_t>(status.st_size));
-    char buffer[64 * 1024];
+    std::size_t guess = ::fstat(file.get(), &status) == 0 && status.st_size > 0 ? status.st_size : 0;
+    std::string content(guess + 1, '\0');
+    std::size_t filled = 0;
     while (true) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (filled == content.size()) content.resize(content.size() * 2 + 64 * 1024);
+        ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return systemError("read", path, errno);
         if (got == 0) break;
-        content.append(buffer, static_cast<size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
+    content.resize(filled);
     return content;
 }
 
