@@ -49,7 +49,8 @@ int serve(int port) {
     std::fflush(stdout);
     std::thread([&app = *app, &shell] { app.startup(&shell); }).detach();
     shell.run();
-    (*server)->stop();
+    // Idle keep-alive connections of the page would hold a graceful stop for
+    // seconds; nothing is lost by ending with the answers already sent.
     exitWithoutWaiting();
 }
 

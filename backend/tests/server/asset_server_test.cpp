@@ -68,10 +68,11 @@ TEST_F(AssetServerTest, ServesThePageWithItsPolicyAndPlainNotFound) {
     EXPECT_EQ(index->get_header_value("X-Content-Type-Options"), "nosniff");
     EXPECT_TRUE(index->get_header_value("Access-Control-Allow-Origin").empty());
 
-    auto script = client().Get("/assets/index-abc.js");
+    auto script = client().Get("/assets/index-abc.js", {{"Accept-Encoding", "br, gzip, deflate"}});
     ASSERT_TRUE(script);
     EXPECT_EQ(script->body, "console.log(1)");
     EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_FALSE(script->has_header("Content-Encoding"));  // loopback gains nothing from compression
 
     auto missing = client().Get("/nothing-here");
     ASSERT_TRUE(missing);
