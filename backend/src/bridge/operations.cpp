@@ -11,6 +11,8 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
     static const std::map<std::string, Operation, std::less<>> table{
         // Operations are added here as their subsystems are built; a name
         // missing from the table answers "unknown operation".
+        {"InstallTools", bind<&App::InstallTools>()},
+        {"MissingTools", bind<&App::MissingTools>()},
         {"Search", bind<&App::Search>()},
     };
     return table;
