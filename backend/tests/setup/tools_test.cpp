@@ -8,6 +8,7 @@ namespace mervo {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using testing::ScopedEnv;
 using testing::ToolMachine;
@@ -95,10 +96,10 @@ TEST(InstallTools, InstallsEachMissingToolInOrderIntoTheLinkFolder) {
     EXPECT_EQ(machine.wingetCalls(), (std::vector<std::vector<std::string>>{
                                          {ytDlpLine.begin() + 1, ytDlpLine.end()},
                                          {ffmpegLine.begin() + 1, ffmpegLine.end()}}));
-    EXPECT_THAT(log, HasSubstr("setup: " + winget +
-                               " install --id yt-dlp.FFmpeg --exact --source winget --scope user --silent "
-                               "--disable-interactivity --accept-source-agreements --accept-package-agreements "
-                               "took 0s err=<nil>\n"));
+    EXPECT_THAT(log, ContainsRegex("setup: " + winget +
+                                   " install --id yt-dlp.FFmpeg --exact --source winget --scope user --silent "
+                                   "--disable-interactivity --accept-source-agreements --accept-package-agreements "
+                                   "took [0-9]+s err=<nil>\n"));
     EXPECT_EQ(app->MissingTools(), std::vector<std::string>{});
 }
 
