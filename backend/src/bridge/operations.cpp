@@ -13,7 +13,10 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         // missing from the table answers "unknown operation".
         {"InstallTools", bind<&App::InstallTools>()},
         {"MissingTools", bind<&App::MissingTools>()},
+        {"Restart", bind<&App::Restart>()},
         {"Search", bind<&App::Search>()},
+        {"Update", bind<&App::Update>()},
+        {"Version", bind<&App::Version>()},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "setup/tool_fixture.hpp"
@@ -24,15 +25,6 @@ std::filesystem::path markerOf(const App& app) { return app.dataDir / ".yt-dlp-u
 void touch(const std::filesystem::path& path, std::chrono::hours age) {
     testing::writeFile(path, "");
     std::filesystem::last_write_time(path, FileClock::now() - age);
-}
-
-// Waits for a file that another process or thread is about to write.
-bool waitForFile(const std::filesystem::path& path) {
-    for (auto give_up = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < give_up;) {
-        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 TEST(RefreshYtDlp, RunsWhenTheMarkerIsMissingOrOlderThanADay) {
@@ -123,7 +115,7 @@ TEST(RefreshYtDlp, AnInstallWaitsForARunningRefresh) {
 
     std::thread refresh([&] { app->updateYtDlp(); });
     std::filesystem::path calls = std::getenv("FAKE_YTDLP_LOG");
-    ASSERT_TRUE(waitForFile(calls));  // the refresh holds setupMu now
+    ASSERT_TRUE(testing::waitForFile(calls));  // the refresh holds setupMu now
     auto installed = installTools(*app, {.platform = "windows"});
     refresh.join();
     EXPECT_TRUE(installed) << installed.error().message();
@@ -140,7 +132,7 @@ TEST(Startup, RemovesTheReplacedExecutableAndStartsTheRefresh) {
 
     app->startup(nullptr);
     EXPECT_FALSE(std::filesystem::exists(home / "mervo.old"));
-    ASSERT_TRUE(waitForFile(std::getenv("FAKE_YTDLP_LOG")));
+    ASSERT_TRUE(testing::waitForFile(std::getenv("FAKE_YTDLP_LOG")));
     std::lock_guard refreshOver(app->setupMu);  // the refresh has let go of the record
     EXPECT_EQ(ytDlp.calls(), std::vector<std::vector<std::string>>{{"-U"}});
 }
