@@ -63,7 +63,8 @@ public:
         server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // The socket listens from the bind on, so no request is lost before the loop runs.
+        // stop() does nothing to a loop that hasn't started yet, so wait for it.
+        while (!server_.is_running()) std::this_thread::yield();
         address_.emplace("MERVO_UPDATE_SERVER", "https://localhost:" + std::to_string(port_));
         extraCAs_.emplace("MERVO_EXTRA_CA_CERTS", (dir_ / "ca.pem").string());
     }
