@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -28,6 +29,13 @@ void quitOnSignals(Shell& shell) {
     }).detach();
 }
 
+// Ends the process without waiting for background work (a refresh, a load,
+// a download still running) and without tearing down the record they use.
+[[noreturn]] void exitWithoutWaiting() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 int serve(int port) {
     auto app = NewApp();
     HeadlessShell shell;
@@ -41,8 +49,9 @@ int serve(int port) {
     std::fflush(stdout);
     std::thread([&app = *app, &shell] { app.startup(&shell); }).detach();
     shell.run();
-    (*server)->stop();
-    return 0;
+    // Idle keep-alive connections of the page would hold a graceful stop for
+    // seconds; nothing is lost by ending with the answers already sent.
+    exitWithoutWaiting();
 }
 
 int call(const Invocation& invocation) {
