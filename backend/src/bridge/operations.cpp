@@ -15,13 +15,18 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"DiskUsage", bind<&App::DiskUsage>()},
         {"Download", bind<&App::Download>()},
         {"Downloaded", bind<&App::Downloaded>()},
+        {"InstallTools", bind<&App::InstallTools>()},
         {"LoadLibrary", bind<&App::LoadLibrary>()},
         {"Match", bind<&App::Match>()},
+        {"MissingTools", bind<&App::MissingTools>()},
         {"PickPlaylists", bind<&App::PickPlaylists>()},
         {"ReadPlaylist", bind<&App::ReadPlaylist>()},
+        {"Restart", bind<&App::Restart>()},
         {"SaveLibrary", bind<&App::SaveLibrary>()},
         {"Search", bind<&App::Search>()},
         {"TrimCache", bind<&App::TrimCache>()},
+        {"Update", bind<&App::Update>()},
+        {"Version", bind<&App::Version>()},
     };
     return table;
 }

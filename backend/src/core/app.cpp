@@ -1,9 +1,11 @@
 #include "core/app.hpp"
 
 #include <system_error>
+#include <thread>
 
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "platform/executable.hpp"
 #include "setup/search_path.hpp"
 
 namespace mervo {
@@ -33,6 +35,8 @@ std::unique_ptr<App> NewApp() {
     extendPath();
     app->ytDlp = findBin("YT_DLP_PATH", "yt-dlp");
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
+    // Asked once: after an update has renamed the file, the system would name the ".old" one.
+    app->executablePath = runningExecutablePath().value_or(std::filesystem::path());
     return app;
 }
 
@@ -40,6 +44,10 @@ std::filesystem::path App::audioPath(const std::string& id) const {
     return audioDir / (id + "." + std::string(audioExt));
 }
 
-void App::startup(Shell* shell) { ctx.store(shell); }
+void App::startup(Shell* shell) {
+    ctx.store(shell);
+    removeReplacedExe();
+    std::thread([this] { updateYtDlp(); }).detach();
+}
 
 }  // namespace mervo

@@ -63,6 +63,7 @@ public:
     Result<streamSrc> resolveStream(const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
+    void removeReplacedExe();
     std::filesystem::path audioPath(const std::string& id) const;
 
     // ---- Fields --------------------------------------------------------------
