@@ -30,6 +30,7 @@ std::unique_ptr<App> NewApp() {
     extendPath();
     app->ytDlp = findBin("YT_DLP_PATH", "yt-dlp");
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
+    app->resolve = [record = app.get()](const std::string& id) { return record->resolveStream(id); };
     return app;
 }
 

@@ -69,4 +69,12 @@ std::vector<std::vector<std::string>> FakeYtDlp::calls() const {
     return calls;
 }
 
+FakeDefaultBrowser::FakeDefaultBrowser(const std::string& answer)
+    : path_("PATH", dir_.path().string() + ":" + std::string(std::getenv("PATH"))) {
+    std::filesystem::path program = dir_ / "xdg-settings";
+    writeFile(dir_ / "answer", answer);
+    writeFile(program, "#!/bin/sh\nexec cat \"" + (dir_ / "answer").string() + "\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
 }  // namespace mervo::testing

@@ -58,4 +58,16 @@ private:
     ScopedEnv log_;
 };
 
+// A stand-in for the platform's default-browser query (xdg-settings) on a
+// PATH of its own, printing the given answer: tests of cookie-aware yt-dlp
+// runs stay independent of the machine's browser.
+class FakeDefaultBrowser {
+public:
+    explicit FakeDefaultBrowser(const std::string& answer = "");
+
+private:
+    TempDir dir_;
+    ScopedEnv path_;
+};
+
 }  // namespace mervo::testing
