@@ -4,6 +4,7 @@
 
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "net/http_client.hpp"
 #include "setup/search_path.hpp"
 
 namespace mervo {
@@ -30,6 +31,7 @@ std::unique_ptr<App> NewApp() {
     extendPath();
     app->ytDlp = findBin("YT_DLP_PATH", "yt-dlp");
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
+    app->streamClient = std::make_shared<const HttpClient>(HttpClientOptions{.extraCACertsFile = extraCACertsFile()});
     app->resolve = [record = app.get()](const std::string& id) { return record->resolveStream(id); };
     return app;
 }
