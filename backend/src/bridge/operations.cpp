@@ -11,6 +11,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
     static const std::map<std::string, Operation, std::less<>> table{
         // Operations are added here as their subsystems are built; a name
         // missing from the table answers "unknown operation".
+        {"PrepareStream", bind<&App::PrepareStream>()},
         {"Search", bind<&App::Search>()},
     };
     return table;
