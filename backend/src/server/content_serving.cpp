@@ -18,14 +18,15 @@ std::string randomBoundary() {
 }
 
 // Serves the pieces as one body: our own texts and slices of the content.
+using ContentWriter = decltype(ServedContent::write);
+
 void setPieces(httplib::Response& response, const std::string& contentType, std::vector<BodyPiece> pieces,
-               ServedContent content) {
+               ContentWriter write) {
     std::uint64_t total = 0;
     for (const BodyPiece& piece : pieces) total += piece.length();
     auto shared = std::make_shared<std::vector<BodyPiece>>(std::move(pieces));
-    auto write = std::move(content.write);
     response.set_content_provider(
-        total, contentType, [shared, write](size_t offset, size_t length, httplib::DataSink& sink) {
+        total, contentType, [shared, write = std::move(write)](size_t offset, size_t length, httplib::DataSink& sink) {
             // Finds the piece that holds offset and writes from there to its end.
             std::uint64_t pieceStart = 0;
             for (const BodyPiece& piece : *shared) {
@@ -72,6 +73,7 @@ void serveContent(const httplib::Request& request, httplib::Response& response, 
     std::string rangeHeader = request.get_header_value("Range");
     if (!rangeStillApplies(request.get_header_value("If-Range"), content.modified)) rangeHeader.clear();
     RangeRequest ranges = parseRanges(rangeHeader, content.size);
+    const std::string& type = content.contentType;
     switch (ranges.kind) {
         case RangeRequest::Kind::invalid: return answerPlainText(response, 416, "invalid range");
         case RangeRequest::Kind::unsatisfiable:
@@ -80,17 +82,17 @@ void serveContent(const httplib::Request& request, httplib::Response& response, 
         case RangeRequest::Kind::whole:
             response.status = 200;
             if (content.size == 0) return response.set_content("", content.contentType);
-            return setPieces(response, content.contentType, {{"", ByteRange{0, content.size}}}, std::move(content));
+            return setPieces(response, type, {{"", ByteRange{0, content.size}}}, std::move(content.write));
         case RangeRequest::Kind::partial: break;
     }
     response.status = 206;
     if (ranges.ranges.size() == 1) {
         response.set_header("Content-Range", contentRange(ranges.ranges[0], content.size));
-        return setPieces(response, content.contentType, {{"", ranges.ranges[0]}}, std::move(content));
+        return setPieces(response, type, {{"", ranges.ranges[0]}}, std::move(content.write));
     }
     std::string boundary = randomBoundary();
-    auto pieces = multipartPieces(ranges.ranges, content.contentType, content.size, boundary);
-    setPieces(response, "multipart/byteranges; boundary=" + boundary, std::move(pieces), std::move(content));
+    auto pieces = multipartPieces(ranges.ranges, type, content.size, boundary);
+    setPieces(response, "multipart/byteranges; boundary=" + boundary, std::move(pieces), std::move(content.write));
 }
 
 }  // namespace mervo
