@@ -36,14 +36,16 @@ protected:
     void SetUp() override {
         app->resolve = [this](const std::string& id) -> Result<streamSrc> {
             std::shared_future<void> wait;
+            bool failing = false;
             {
                 std::lock_guard lock(mutex);
                 ++loads[id];
                 wait = gate;
+                failing = std::exchange(failNext, false);
                 if (loads[id] == 1 && id == "gatedgated1") resolverEntered.set_value();
-                if (std::exchange(failNext, false)) return fail("Video unavailable");
             }
             wait.wait();
+            if (failing) return fail("Video unavailable");
             return streamSrc{host.serve(id, {.body = "audio of " + id}), {}};
         };
     }
@@ -64,6 +66,20 @@ protected:
     }
 
     Result<std::shared_ptr<const std::string>> request(const std::string& id) { return app->streamAudio({}, id); }
+
+    // Until this many requests hold the id's loading entry (besides the
+    // cache itself and its load task), so a gated load is known to have them
+    // all waiting before it ends.
+    void awaitWaiters(const std::string& id, long waiters) {
+        for (;;) {
+            {
+                std::lock_guard lock(app->streamMu);
+                auto found = app->streams.find(id);
+                if (found != app->streams.end() && found->second.use_count() >= 2 + waiters) return;
+            }
+            std::this_thread::yield();
+        }
+    }
 };
 
 TEST_F(CacheTest, SimultaneousRequestsShareOneLoadAndOneBuffer) {
@@ -72,6 +88,7 @@ TEST_F(CacheTest, SimultaneousRequestsShareOneLoadAndOneBuffer) {
     auto first = std::async(std::launch::async, [&] { return request("gatedgated1"); });
     resolverEntered.get_future().wait();
     auto second = std::async(std::launch::async, [&] { return request("gatedgated1"); });
+    awaitWaiters("gatedgated1", 2);
     open.set_value();
     auto a = first.get();
     auto b = second.get();
@@ -100,6 +117,7 @@ TEST_F(CacheTest, FailedLoadReachesEveryWaiterAndTheNextRequestLoadsAgain) {
     auto first = std::async(std::launch::async, [&] { return request("gatedgated1"); });
     resolverEntered.get_future().wait();
     auto second = std::async(std::launch::async, [&] { return request("gatedgated1"); });
+    awaitWaiters("gatedgated1", 2);
     open.set_value();
     for (auto* waiter : {&first, &second}) {
         auto result = waiter->get();
@@ -138,6 +156,7 @@ TEST_F(CacheTest, PrepareStartsOneLoadThatARequestJoins) {
     app->PrepareStream("gatedgated1");
     resolverEntered.get_future().wait();
     auto waiting = std::async(std::launch::async, [&] { return request("gatedgated1"); });
+    awaitWaiters("gatedgated1", 2);  // the prepare task and this request
     open.set_value();
     ASSERT_TRUE(waiting.get());
     EXPECT_EQ(loadsOf("gatedgated1"), 1);
