@@ -70,6 +70,9 @@ public:
     // The stream's bytes from the cache, loading them once however many
     // callers ask; a caller stops waiting when cancel fires.
     Result<std::shared_ptr<const std::string>> streamAudio(std::stop_token cancel, const std::string& id);
+    // The cache's steps of streamAudio short of waiting: the id's entry,
+    // its load started when it has none, the id made the most recent.
+    std::shared_ptr<streamEntry> requestStream(const std::string& id);
     void serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();

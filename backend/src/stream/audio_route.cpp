@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <httplib.h>
 
@@ -9,7 +10,9 @@
 #include "core/constants.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
+#include "platform/connection_watch.hpp"
 #include "platform/file_times.hpp"
+#include "stream/stream_cache.hpp"
 #include "server/content_serving.hpp"
 
 namespace mervo {
@@ -86,7 +89,11 @@ void App::serveAudio(const httplib::Request& request, httplib::Response& respons
 }
 
 void App::serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id) {
-    auto data = streamAudio({}, id);
+    std::shared_ptr<streamEntry> entry = requestStream(id);
+    // Watching the client costs a thread, worth it only while a load runs.
+    std::optional<ConnectionWatch> watch;
+    if (!entry->ready()) watch.emplace(request.local_port, request.remote_addr, request.remote_port);
+    auto data = entry->wait(watch ? watch->closed() : std::stop_token());
     if (!data) {
         logf("stream {}: {}", id, data.error().message());
         return answerPlainText(response, 502, data.error().message());

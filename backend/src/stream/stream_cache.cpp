@@ -22,6 +22,11 @@ void streamEntry::finish(Result<std::string> loaded) {
     readyChanged_.notify_all();
 }
 
+bool streamEntry::ready() {
+    std::lock_guard lock(mutex_);
+    return ready_;
+}
+
 bool streamEntry::failed() {
     std::lock_guard lock(mutex_);
     return ready_ && err_.has_value();
@@ -34,7 +39,7 @@ Result<std::shared_ptr<const std::string>> streamEntry::wait(std::stop_token can
     return data_;
 }
 
-Result<std::shared_ptr<const std::string>> App::streamAudio(std::stop_token cancel, const std::string& id) {
+std::shared_ptr<streamEntry> App::requestStream(const std::string& id) {
     std::shared_ptr<streamEntry> entry;
     bool startLoad = false;
     {
@@ -57,7 +62,11 @@ Result<std::shared_ptr<const std::string>> App::streamAudio(std::stop_token canc
     if (startLoad) {
         std::thread([this, entry, id] { entry->finish(loadStream(id)); }).detach();
     }
-    return entry->wait(std::move(cancel));
+    return entry;
+}
+
+Result<std::shared_ptr<const std::string>> App::streamAudio(std::stop_token cancel, const std::string& id) {
+    return requestStream(id)->wait(std::move(cancel));
 }
 
 void App::PrepareStream(const std::string& id) {

@@ -21,7 +21,8 @@ inline constexpr std::size_t streamCacheSize = 4;
 struct streamEntry {
     // Stores the load's outcome and wakes every waiter. Called once.
     void finish(Result<std::string> loaded);
-    // True when the load has ended in an error.
+    // True when the load has ended, and when it ended in an error.
+    bool ready();
     bool failed();
     // The load's outcome, or an error as soon as cancel fires.
     Result<std::shared_ptr<const std::string>> wait(std::stop_token cancel);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include <httplib.h>
@@ -50,10 +51,13 @@ protected:
     std::mutex mutex;
     int loads = 0;
     std::string streamBody = numbered(5000);
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
 
     void SetUp() override {
         testing::writeFile(app->audioPath(downloadedID), fileBytes);
         app->resolve = [this](const std::string& id) -> Result<streamSrc> {
+            if (id == "gatedgated1") gate.wait();
             std::lock_guard lock(mutex);
             ++loads;
             if (id == "failing0001") return fail("Video unavailable");
@@ -76,6 +80,12 @@ protected:
     httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
         headers.emplace("Cookie", cookie);
         return client().Get(path, headers);
+    }
+
+    long holders(const std::string& id) {
+        std::lock_guard lock(app->streamMu);
+        auto found = app->streams.find(id);
+        return found == app->streams.end() ? 0 : found->second.use_count();
     }
 
     int loadCount() {
@@ -217,6 +227,25 @@ TEST_F(AudioRouteTest, FailedLoadAnswers502WithItsText) {
     EXPECT_EQ(answer->body, "Video unavailable\n");
     EXPECT_EQ(answer->get_header_value("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_NE(log.find("stream failing0001: Video unavailable"), std::string::npos) << log;
+}
+
+TEST_F(AudioRouteTest, ClientThatGoesAwayStopsWaitingButTheLoadGoesOn) {
+    ::testing::internal::CaptureStderr();
+    {
+        httplib::Client impatient("127.0.0.1", server->port());
+        impatient.set_read_timeout(0, 200'000);
+        EXPECT_FALSE(impatient.Get("/audio/gatedgated1", {{"Cookie", cookie}}));
+    }
+    // The cache and the load task hold the entry; the request let go of it.
+    while (holders("gatedgated1") != 2) std::this_thread::yield();
+    open.set_value();
+    auto answer = get("/audio/gatedgated1");
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, streamBody);
+    EXPECT_EQ(loadCount(), 1);
+    EXPECT_NE(log.find("stream gatedgated1: request cancelled"), std::string::npos) << log;
 }
 
 TEST(AudioRoute, StreamedSongHasItsIndexFirst) {
