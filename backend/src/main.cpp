@@ -40,7 +40,9 @@ int serve(int port) {
     auto app = NewApp();
     HeadlessShell shell;
     quitOnSignals(shell);
-    auto server = AssetServer::start(*app, {.port = port});
+    auto server = AssetServer::start(*app, {.port = port, .middleware = [&app = *app](HttpHandler files) {
+                                                return app.audioMiddleware(std::move(files));
+                                            }});
     if (!server) {
         std::fprintf(stderr, "Error: %s\n", server.error().message().c_str());
         return 0;

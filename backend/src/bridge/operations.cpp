@@ -20,6 +20,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"Match", bind<&App::Match>()},
         {"MissingTools", bind<&App::MissingTools>()},
         {"PickPlaylists", bind<&App::PickPlaylists>()},
+        {"PrepareStream", bind<&App::PrepareStream>()},
         {"ReadPlaylist", bind<&App::ReadPlaylist>()},
         {"Restart", bind<&App::Restart>()},
         {"SaveLibrary", bind<&App::SaveLibrary>()},

@@ -5,6 +5,7 @@
 
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "net/http_client.hpp"
 #include "platform/executable.hpp"
 #include "setup/search_path.hpp"
 
@@ -37,6 +38,8 @@ std::unique_ptr<App> NewApp() {
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
     // Asked once: after an update has renamed the file, the system would name the ".old" one.
     app->executablePath = runningExecutablePath().value_or(std::filesystem::path());
+    app->streamClient = std::make_shared<const HttpClient>(HttpClientOptions{.extraCACertsFile = extraCACertsFile()});
+    app->resolve = [record = app.get()](const std::string& id) { return record->resolveStream(id); };
     return app;
 }
 

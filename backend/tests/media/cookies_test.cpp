@@ -9,7 +9,7 @@
 namespace mervo {
 namespace {
 
-using testing::FakeBrowserQuery;
+using testing::FakeDefaultBrowser;
 using testing::FakeYtDlp;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -99,7 +99,7 @@ TEST(CookiesFromBrowser, NamesTheDefaultBrowserOrAForkProfile) {
              Case{"zen.desktop\n", ""},  // no profiles.ini: no cookies at all
              Case{"", ""},
          }) {
-        FakeBrowserQuery query(c.id);
+        FakeDefaultBrowser query(c.id);
         EXPECT_EQ(cookiesFromBrowser(), c.source) << c.id;
     }
 }
@@ -111,7 +111,7 @@ TEST(CookiesFromBrowser, MissingQueryToolGivesNoCookies) {
 }
 
 TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
-    FakeBrowserQuery query("brave-browser.desktop\n");
+    FakeDefaultBrowser query("brave-browser.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: could not find brave cookies database\n"}, {"exit", 1}},
         {{"stdout", "plain\n"}},
@@ -126,7 +126,7 @@ TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
 }
 
 TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
-    FakeBrowserQuery query("firefox.desktop\n");
+    FakeDefaultBrowser query("firefox.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: cookie trouble\n"}, {"exit", 1}},
         {{"stderr", "ERROR: Video unavailable\n"}, {"exit", 1}},
@@ -137,7 +137,7 @@ TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
 }
 
 TEST(YtdlpWithCookies, NoSourceRunsOnceWithoutTheOption) {
-    FakeBrowserQuery query("");
+    FakeDefaultBrowser query("");
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "ok"}}}));
     auto output = NewApp()->ytdlpWithCookies({"x"});
     ASSERT_TRUE(output);

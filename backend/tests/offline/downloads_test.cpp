@@ -6,7 +6,7 @@ namespace mervo {
 namespace {
 
 using testing::AudioFolder;
-using testing::FakeBrowserQuery;
+using testing::FakeDefaultBrowser;
 using testing::FakeYtDlp;
 using testing::ScopedEnv;
 using Ids = std::vector<std::string>;
@@ -20,11 +20,11 @@ nlohmann::json writesSong(std::size_t size) {
 // No default browser unless a test names one: one yt-dlp run per download.
 class Download : public ::testing::Test {
 protected:
-    FakeBrowserQuery noBrowser{""};
+    FakeDefaultBrowser noBrowser{""};
 };
 
 TEST_F(Download, RunsYtDlpWithCookiesAndTheEightArguments) {
-    FakeBrowserQuery browser("chromium.desktop\n");
+    FakeDefaultBrowser browser("chromium.desktop\n");
     FakeYtDlp fake(writesSong(10));
     ScopedEnv watch("MERVO_WATCH_BASE", "https://watch.test");
     AudioFolder folder;

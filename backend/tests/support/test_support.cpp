@@ -80,10 +80,11 @@ std::vector<std::vector<std::string>> FakeYtDlp::calls() const {
     return calls;
 }
 
-FakeBrowserQuery::FakeBrowserQuery(const std::string& answer)
+FakeDefaultBrowser::FakeDefaultBrowser(const std::string& answer)
     : path_("PATH", dir_.path().string() + ":" + std::string(std::getenv("PATH"))) {
     std::filesystem::path program = dir_ / "xdg-settings";
-    writeFile(program, "#!/bin/sh\nprintf '%s' '" + answer + "'\n");
+    writeFile(dir_ / "answer", answer);
+    writeFile(program, "#!/bin/sh\nexec cat \"" + (dir_ / "answer").string() + "\"\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 }
 

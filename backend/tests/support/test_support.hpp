@@ -62,11 +62,12 @@ private:
     ScopedEnv log_;
 };
 
-// A stand-in for the platform's default-browser query (the browser whose
-// cookies yt-dlp is given), first on PATH for the life of the object.
-class FakeBrowserQuery {
+// A stand-in for the platform's default-browser query (xdg-settings) on a
+// PATH of its own, printing the given answer: tests of cookie-aware yt-dlp
+// runs stay independent of the machine's browser.
+class FakeDefaultBrowser {
 public:
-    explicit FakeBrowserQuery(const std::string& answer);
+    explicit FakeDefaultBrowser(const std::string& answer = "");
 
 private:
     TempDir dir_;
