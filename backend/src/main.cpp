@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -19,17 +22,29 @@
 namespace mervo {
 namespace {
 
-// Stops the headless shell on SIGINT or SIGTERM. The signals are blocked in
-// every thread and taken here, so no handler runs in the middle of a call.
+// Quits the shell on SIGINT or SIGTERM. The web engine's libraries start
+// threads before main runs, so blocking the signals cannot keep them from
+// those threads; instead the handler only writes a byte, and a thread of ours
+// reads it and quits, so no handler runs in the middle of a call.
+int quitSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(quitSignalPipe[1], &byte, 1);
+}
+
 void quitOnSignals(Shell& shell) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals, &shell] {
-        int received = 0;
-        sigwait(&signals, &received);
+    if (::pipe(quitSignalPipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::thread([&shell] {
+        char byte = 0;
+        while (::read(quitSignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
         shell.quit();
     }).detach();
 }
