@@ -1,6 +1,6 @@
 /** Window drag regions. The page marks them with the `drag-region` and
  * `no-drag` utilities, which set the app-region style and the inherited
- * custom property `--mervo-drag`. Browser windows read the app-region style
+ * custom property `--mervo-drag`. Hosts that honour the app-region style read it
  * themselves; the WebKitGTK window gives it no meaning, so there the page
  * asks the window, through a message handler that only that window
  * installs, to start a move on a primary-button press inside a region. The
