@@ -49,6 +49,13 @@ void quitOnSignals(Shell& shell) {
     }).detach();
 }
 
+// Ends the process without waiting for background work (a refresh, a load,
+// a download still running) and without tearing down the record they use.
+[[noreturn]] void exitWithoutWaiting() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
     return AssetServer::start(app, {.port = port});
 }
@@ -66,8 +73,9 @@ int serve(int port) {
     std::fflush(stdout);
     std::thread([&app = *app, &shell] { app.startup(&shell); }).detach();
     shell.run();
-    (*server)->stop();
-    return 0;
+    // Idle keep-alive connections of the page would hold a graceful stop for
+    // seconds; nothing is lost by ending with the answers already sent.
+    exitWithoutWaiting();
 }
 
 // The page of this start, shown by a shell with a window.
@@ -113,8 +121,7 @@ Status runWindow(ShellKind kind, bool automation) {
 }
 
 // Opens the window of the chosen shell. Whatever happens the program ends
-// with status 0 once the shell returns, and it ends at once: calls still
-// running (a download, say) are not waited for.
+// with status 0 once the shell returns.
 int openWindow(const Invocation& invocation) {
 #ifdef MERVO_HAVE_GTK
     constexpr bool gtkBuilt = true;
@@ -133,8 +140,7 @@ int openWindow(const Invocation& invocation) {
     if (Status ran = runWindow(choice.kind, invocation.automation); !ran) {
         std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
     }
-    std::fflush(nullptr);
-    std::_Exit(0);
+    exitWithoutWaiting();
 }
 
 int call(const Invocation& invocation) {
