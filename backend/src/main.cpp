@@ -9,7 +9,12 @@
 #include "main.hpp"
 #include "platform/interrupt.hpp"
 #include "server/asset_server.hpp"
+#include "shell/browser_shell.hpp"
 #include "shell/headless_shell.hpp"
+#include "shell/shell_choice.hpp"
+#ifdef MERVO_HAVE_GTK
+#include "shell/gtk_shell.hpp"
+#endif
 
 namespace mervo {
 namespace {
@@ -21,11 +26,17 @@ namespace {
     std::_Exit(0);
 }
 
+Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
+    return AssetServer::start(app, {.port = port, .middleware = [&app](HttpHandler files) {
+                                        return app.audioMiddleware(std::move(files));
+                                    }});
+}
+
 int serve(int port) {
     auto app = NewApp();
     HeadlessShell shell;
     onInterrupt([&shell] { shell.quit(); });
-    auto server = AssetServer::start(*app, {.port = port});
+    auto server = startServer(*app, port);
     if (!server) {
         std::fprintf(stderr, "Error: %s\n", server.error().message().c_str());
         return 0;
@@ -36,6 +47,71 @@ int serve(int port) {
     shell.run();
     // Idle keep-alive connections of the page would hold a graceful stop for
     // seconds; nothing is lost by ending with the answers already sent.
+    exitWithoutWaiting();
+}
+
+// The page of this start, shown by a shell with a window.
+WindowOptions windowFor(App& app, const AssetServer& server, const char* profileName) {
+    std::string base = server.baseAddress();
+    return {.pageAddress = server.pageAddress(),
+            .origin = base.substr(0, base.size() - 1),
+            .profileFolder = (app.dataDir / profileName).string(),
+            .startup = [&app](Shell& shell) { app.startup(&shell); }};
+}
+
+#ifdef MERVO_HAVE_GTK
+Status runGtkWindow(bool automation) {
+    auto shell = GtkShell::create();
+    if (!shell) return std::unexpected(shell.error());
+    auto app = NewApp();
+    auto server = startServer(*app, 0);
+    if (!server) return std::unexpected(server.error());
+    onInterrupt([&window = **shell] { window.quit(); });
+    return (*shell)->run({.window = windowFor(*app, **server, "webkit"), .automation = automation});
+}
+#endif
+
+Status runBrowserWindow() {
+    std::optional<std::string> browser = BrowserShell::findBrowser();
+    if (!browser) return fail("can't open the window: no Chromium-family browser is installed");
+    auto app = NewApp();
+    auto server = startServer(*app, 0);
+    if (!server) return std::unexpected(server.error());
+    BrowserShell shell(*browser);
+    onInterrupt([&shell] { shell.quit(); });
+    return shell.run(windowFor(*app, **server, "browser"));
+}
+
+Status runWindow(ShellKind kind, bool automation) {
+    if (kind == ShellKind::browser) return runBrowserWindow();
+#ifdef MERVO_HAVE_GTK
+    return runGtkWindow(automation);
+#else
+    (void)automation;
+    return fail("can't open the window: this Mervo was built without WebKitGTK");
+#endif
+}
+
+// Opens the window of the chosen shell. Whatever happens the program ends
+// with status 0 once the shell returns.
+int openWindow(const Invocation& invocation) {
+#ifdef MERVO_HAVE_GTK
+    constexpr bool gtkBuilt = true;
+#else
+    constexpr bool gtkBuilt = false;
+#endif
+    ShellChoice choice = chooseShell(invocation.shell, {.gtkBuilt = gtkBuilt,
+                                                        .displayPresent = displayPresent(),
+                                                        .browserFound = BrowserShell::findBrowser().has_value()});
+    if (choice.kind == ShellKind::none) {
+        if (!choice.fallbackReason.empty()) {
+            std::fprintf(stderr, "mervo: %s; serving the page without a window\n", choice.fallbackReason.c_str());
+        }
+        return serve(0);
+    }
+    if (Status ran = runWindow(choice.kind, invocation.automation); !ran) {
+        std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
+    }
     exitWithoutWaiting();
 }
 
@@ -63,8 +139,7 @@ int run(const std::vector<std::string>& words) {
         case Invocation::Action::version: std::printf("mervo %s\n", std::string(appVersion).c_str()); return 0;
         case Invocation::Action::help: std::fputs(usageText, stdout); return 0;
         case Invocation::Action::call: return call(*invocation);
-        // Until a window exists, the window runs as the headless server.
-        case Invocation::Action::window:
+        case Invocation::Action::window: return openWindow(*invocation);
         case Invocation::Action::serve: return serve(invocation->port);
     }
     return 0;

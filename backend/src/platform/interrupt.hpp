@@ -6,7 +6,7 @@ namespace mervo {
 
 // Calls action once, on a thread of its own, when the user interrupts the
 // program from its terminal (Ctrl+C, SIGINT or SIGTERM; on Windows also the
-// console closing). Called once, before other threads start.
+// console closing). Called once per process.
 void onInterrupt(std::function<void()> action);
 
 }  // namespace mervo

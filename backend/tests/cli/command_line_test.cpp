@@ -16,8 +16,20 @@ TEST(CommandLine, ReadsTheSubcommands) {
     ASSERT_TRUE(call);
     EXPECT_EQ(call->operation, "TrimCache");
     EXPECT_EQ(call->arguments, std::vector<std::string>{"5"});
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"serve", "--port", "x"}, {"serve", "--port", "70000"}, {"serve", "--fast"}, {"call"}, {"play"}}) {
+    auto window = parseCommandLine({"--shell", "browser", "--automation"});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->action, Invocation::Action::window);
+    EXPECT_EQ(window->shell, ShellKind::browser);
+    EXPECT_TRUE(window->automation);
+    EXPECT_EQ(parseCommandLine({})->shell, std::nullopt);
+    for (auto bad : std::vector<std::vector<std::string>>{{"serve", "--port", "x"},
+                                                          {"serve", "--port", "70000"},
+                                                          {"serve", "--fast"},
+                                                          {"call"},
+                                                          {"play"},
+                                                          {"--shell"},
+                                                          {"--shell", "qt"},
+                                                          {"--automation", "serve"}}) {
         EXPECT_FALSE(parseCommandLine(bad)) << bad[0];
     }
 }

@@ -1,23 +1,40 @@
 #include "platform/interrupt.hpp"
 
-#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace mervo {
 
-// The signals are blocked in every thread and taken here, so no handler runs
+namespace {
+
+// The web engine's libraries start threads before main runs, so blocking the
+// signals cannot keep them from those threads; instead the handler only
+// writes a byte, and a thread of ours reads it and acts, so no handler runs
 // in the middle of a call.
+int interruptPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    char byte = 1;
+    [[maybe_unused]] auto written = ::write(interruptPipe[1], &byte, 1);
+}
+
+}  // namespace
+
 void onInterrupt(std::function<void()> action) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals, action = std::move(action)] {
-        int received = 0;
-        sigwait(&signals, &received);
+    if (::pipe(interruptPipe) != 0) return;
+    struct sigaction handler {};
+    handler.sa_handler = onSignal;
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    sigaction(SIGINT, &handler, nullptr);
+    sigaction(SIGTERM, &handler, nullptr);
+    std::thread([action = std::move(action)] {
+        char byte = 0;
+        while (::read(interruptPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
         action();
     }).detach();
 }
