@@ -167,7 +167,7 @@ private:
 TEST_F(PlaylistFiles, PickPlaylistsShowsTheDialogAndPassesItsAnswerOn) {
     std::vector<std::string> chosen{"/a/one.csv", "/b/two.csv", "/c/three.csv"};
     DialogShell shell{std::optional(chosen)};
-    app->startup(&shell);
+    app->ctx.store(&shell);  // as the start-up hook would, without its background work
     auto picked = app->PickPlaylists();
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->value(), chosen);
@@ -177,13 +177,13 @@ TEST_F(PlaylistFiles, PickPlaylistsShowsTheDialogAndPassesItsAnswerOn) {
     EXPECT_EQ(shell.asked[0].filterPattern, "*.csv");
 
     DialogShell cancelling(std::optional<std::vector<std::string>>{});
-    app->startup(&cancelling);
+    app->ctx.store(&cancelling);  // as the start-up hook would, without its background work
     CallOutcome cancelled = callOperation(*app, "PickPlaylists", Json::array());
     EXPECT_EQ(cancelled.kind, CallOutcome::Kind::succeeded);
     EXPECT_TRUE(cancelled.result.is_null());
 
     DialogShell broken(fail("no display"));
-    app->startup(&broken);
+    app->ctx.store(&broken);  // as the start-up hook would, without its background work
     CallOutcome failed = callOperation(*app, "PickPlaylists", Json::array());
     EXPECT_EQ(failed.kind, CallOutcome::Kind::failed);
     EXPECT_EQ(failed.message, "no display");
@@ -191,7 +191,7 @@ TEST_F(PlaylistFiles, PickPlaylistsShowsTheDialogAndPassesItsAnswerOn) {
 
 TEST_F(PlaylistFiles, PickPlaylistsOpensWhereExportsUsuallyAre) {
     DialogShell shell(std::optional<std::vector<std::string>>{});
-    app->startup(&shell);
+    app->ctx.store(&shell);  // as the start-up hook would, without its background work
     auto openedIn = [&] {
         EXPECT_TRUE(app->PickPlaylists());
         return shell.asked.back().defaultFolder;
