@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
+import { installWindowDrag } from "./frame/windowDrag";
 import { startSession } from "./store/session";
 import "./theme/fonts";
 import "./theme/index.css";
@@ -8,6 +9,8 @@ import "./theme/index.css";
 // Takes the token out of the address bar before anything else runs, and
 // trades it for the cookie that the audio element needs.
 startSession().catch((reason: unknown) => console.error("session:", reason));
+
+installWindowDrag();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

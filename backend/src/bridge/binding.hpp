@@ -52,7 +52,7 @@ CallOutcome encode(R&& result) {
 template <class Tuple, std::size_t... I>
 std::optional<CallOutcome> decodeAll(const Json& arguments, Tuple& decoded, std::index_sequence<I...>) {
     std::optional<CallOutcome> failure;
-    auto decodeOne = [&](auto index, auto& slot) {
+    [[maybe_unused]] auto decodeOne = [&](auto index, auto& slot) {
         if (failure) return;
         using T = std::remove_cvref_t<decltype(slot)>;
         auto value = fromJson(arguments[index.value], static_cast<T*>(nullptr));

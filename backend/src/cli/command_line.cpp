@@ -10,7 +10,11 @@ namespace mervo {
 
 const char* const usageText =
     "Usage:\n"
-    "  mervo                      open the Mervo window\n"
+    "  mervo [--shell gtk|browser|none] [--automation]\n"
+    "                             open the Mervo window: gtk is the native window, browser an\n"
+    "                             installed Chromium-family browser in app mode, none the same\n"
+    "                             as serve; without --shell the first that works here;\n"
+    "                             --automation lets WebKitWebDriver drive the gtk window\n"
     "  mervo serve [--port N]     serve Mervo on 127.0.0.1 without a window and print its address\n"
     "  mervo call OPERATION [ARG...]\n"
     "                             run one operation and print its JSON result; each ARG is read\n"
@@ -43,10 +47,27 @@ Result<Invocation> parseServe(const std::vector<std::string>& words) {
     return invocation;
 }
 
+Result<Invocation> parseWindow(const std::vector<std::string>& words) {
+    Invocation invocation;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--shell") {
+            if (i + 1 == words.size()) return fail("--shell: name the shell: gtk, browser or none");
+            auto kind = parseShellKind(words[++i]);
+            if (!kind) return std::unexpected(kind.error());
+            invocation.shell = *kind;
+        } else if (words[i] == "--automation") {
+            invocation.automation = true;
+        } else {
+            return fail(fmt::format("unknown command \"{}\"", words[i]));
+        }
+    }
+    return invocation;
+}
+
 }  // namespace
 
 Result<Invocation> parseCommandLine(const std::vector<std::string>& words) {
-    if (words.empty()) return Invocation{};
+    if (words.empty() || words[0] == "--shell" || words[0] == "--automation") return parseWindow(words);
     const std::string& first = words[0];
     if (first == "--version" || first == "version") return Invocation{.action = Invocation::Action::version};
     if (first == "--help" || first == "-h" || first == "help") return Invocation{.action = Invocation::Action::help};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "shell/shell_choice.hpp"
 
 namespace mervo {
 
@@ -15,6 +16,8 @@ struct Invocation {
     int port = 0;                        // serve: 0 for any free port
     std::string operation;               // call
     std::vector<std::string> arguments;  // call: each read as JSON, else as a JSON string
+    std::optional<ShellKind> shell;      // window: --shell, else chosen by what the machine has
+    bool automation = false;             // window: --automation, for WebKitWebDriver
 };
 
 Result<Invocation> parseCommandLine(const std::vector<std::string>& words);

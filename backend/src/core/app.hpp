@@ -76,6 +76,7 @@ public:
     void serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
+    void removeReplacedExe();
     std::filesystem::path audioPath(const std::string& id) const;
 
     // ---- Fields --------------------------------------------------------------
@@ -114,5 +115,7 @@ std::string findBin(const char* variable, const std::string& defaultName);
 
 // The user's home folder as the platform reports it, "." when unknown.
 std::filesystem::path homeFolder();
+// The same, nullopt when the platform does not say.
+std::optional<std::filesystem::path> knownHomeFolder();
 
 }  // namespace mervo

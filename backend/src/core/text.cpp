@@ -14,28 +14,64 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Applies a per-code-point mapping to UTF-8 text; bytes that are not valid
-// UTF-8 are copied unchanged so that no input is ever lost.
-template <class Map>
-std::string mapCodePoints(std::string_view text, Map map) {
-    std::string out;
-    out.reserve(text.size());
+// Walks UTF-8 text code point by code point: onCodePoint(codePoint, bytes)
+// for each valid one, onInvalid(byte) for each byte that is not valid UTF-8.
+template <class OnCodePoint, class OnInvalid>
+void forEachCodePoint(std::string_view text, OnCodePoint onCodePoint, OnInvalid onInvalid) {
     auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     utf8proc_ssize_t length = static_cast<utf8proc_ssize_t>(text.size());
     for (utf8proc_ssize_t at = 0; at < length;) {
         utf8proc_int32_t codePoint = 0;
         utf8proc_ssize_t used = utf8proc_iterate(bytes + at, length - at, &codePoint);
         if (used <= 0) {
-            out.push_back(text[static_cast<size_t>(at)]);
+            onInvalid(text[static_cast<size_t>(at)]);
             ++at;
             continue;
         }
-        utf8proc_uint8_t encoded[4];
-        utf8proc_ssize_t written = utf8proc_encode_char(map(codePoint), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
+        onCodePoint(codePoint, text.substr(static_cast<size_t>(at), static_cast<size_t>(used)));
         at += used;
     }
+}
+
+// Applies a per-code-point mapping to UTF-8 text; bytes that are not valid
+// UTF-8 are copied unchanged so that no input is ever lost.
+template <class Map>
+std::string mapCodePoints(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCodePoint(
+        text,
+        [&](utf8proc_int32_t codePoint, std::string_view) {
+            utf8proc_uint8_t encoded[4];
+            utf8proc_ssize_t written = utf8proc_encode_char(map(codePoint), encoded);
+            out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
+        },
+        [&](char byte) { out.push_back(byte); });
     return out;
+}
+
+bool isUnprintable(utf8proc_int32_t codePoint) {
+    auto category = utf8proc_category(codePoint);
+    return category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_ZL ||
+           category == UTF8PROC_CATEGORY_ZP;
+}
+
+std::string escapeCodePoint(utf8proc_int32_t codePoint, std::string_view bytes) {
+    switch (codePoint) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\a': return "\\a";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        case '\v': return "\\v";
+        default: break;
+    }
+    if (codePoint < 0x20 || codePoint == 0x7f) return fmt::format("\\x{:02x}", codePoint);
+    if (isUnprintable(codePoint)) return fmt::format("\\u{:04x}", codePoint);
+    return std::string(bytes);
 }
 
 }  // namespace
@@ -78,39 +114,9 @@ std::string formatDuration(std::chrono::nanoseconds duration) {
 
 std::string quoteText(std::string_view text) {
     std::string out = "\"";
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t length = static_cast<utf8proc_ssize_t>(text.size());
-    for (utf8proc_ssize_t at = 0; at < length;) {
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t used = utf8proc_iterate(bytes + at, length - at, &codePoint);
-        if (used <= 0) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[static_cast<size_t>(at)]));
-            ++at;
-            continue;
-        }
-        switch (codePoint) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
-            default:
-                if (codePoint < 0x20 || codePoint == 0x7f) {
-                    out += fmt::format("\\x{:02x}", codePoint);
-                } else if (utf8proc_category(codePoint) == UTF8PROC_CATEGORY_CC ||
-                           utf8proc_category(codePoint) == UTF8PROC_CATEGORY_ZL ||
-                           utf8proc_category(codePoint) == UTF8PROC_CATEGORY_ZP) {
-                    out += fmt::format("\\u{:04x}", codePoint);
-                } else {
-                    out.append(text.substr(static_cast<size_t>(at), static_cast<size_t>(used)));
-                }
-        }
-        at += used;
-    }
+    forEachCodePoint(
+        text, [&](utf8proc_int32_t codePoint, std::string_view bytes) { out += escapeCodePoint(codePoint, bytes); },
+        [&](char byte) { out += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte)); });
     out += '"';
     return out;
 }

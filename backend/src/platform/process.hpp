@@ -4,6 +4,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -37,6 +38,8 @@ struct Completion {
     bool succeeded() const { return exitCode == 0 && signal == 0; }
     // How the run ended, for messages: "exit status 1", "signal: killed".
     std::string statusText() const;
+    // The last non-blank line of standard error: where programs say why they failed.
+    std::string_view lastErrorLine() const;
 };
 
 // Starts the program, feeds its input, collects its output and waits for it

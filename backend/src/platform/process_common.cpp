@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "core/text.hpp"
 #include "platform/process.hpp"
 
 namespace mervo {
@@ -11,6 +12,11 @@ std::string Completion::statusText() const {
     if (signal == 9) return "signal: killed";
     if (signal == 15) return "signal: terminated";
     return fmt::format("signal: {}", signal);
+}
+
+std::string_view Completion::lastErrorLine() const {
+    std::string_view text = trimSpace(errors);
+    return text.substr(text.rfind('\n') + 1);
 }
 
 }  // namespace mervo

@@ -157,9 +157,16 @@ struct AssetServer::Impl {
         server.set_tcp_nodelay(true);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            if (isOwnHost(request.get_header_value("Host"), port)) return httplib::Server::HandlerResponse::Unhandled;
-            answerText(response, 403, "forbidden: unexpected host");
-            return httplib::Server::HandlerResponse::Handled;
+            if (!isOwnHost(request.get_header_value("Host"), port)) {
+                answerText(response, 403, "forbidden: unexpected host");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // Compression only costs time on loopback (the library compresses
+            // with brotli at its slowest setting: seconds for a large library),
+            // so answers are never compressed. The request is the server's own
+            // mutable object, handed to this hook as const.
+            const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.status == 413) answerText(response, 413, "request body too large");

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/command_line.hpp"
@@ -22,8 +23,20 @@ TEST(CommandLine, ReadsTheSubcommands) {
     ASSERT_TRUE(call);
     EXPECT_EQ(call->operation, "TrimCache");
     EXPECT_EQ(call->arguments, std::vector<std::string>{"5"});
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"serve", "--port", "x"}, {"serve", "--port", "70000"}, {"serve", "--fast"}, {"call"}, {"play"}}) {
+    auto window = parseCommandLine({"--shell", "browser", "--automation"});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->action, Invocation::Action::window);
+    EXPECT_EQ(window->shell, ShellKind::browser);
+    EXPECT_TRUE(window->automation);
+    EXPECT_EQ(parseCommandLine({})->shell, std::nullopt);
+    for (auto bad : std::vector<std::vector<std::string>>{{"serve", "--port", "x"},
+                                                          {"serve", "--port", "70000"},
+                                                          {"serve", "--fast"},
+                                                          {"call"},
+                                                          {"play"},
+                                                          {"--shell"},
+                                                          {"--shell", "qt"},
+                                                          {"--automation", "serve"}}) {
         EXPECT_FALSE(parseCommandLine(bad)) << bad[0];
     }
 }
@@ -64,6 +77,21 @@ TEST(CommandLine, CallRunsTheOperationTable) {
     EXPECT_TRUE(misuse.output.starts_with("error parsing arguments: ")) << misuse.output;
 
     EXPECT_EQ(runMervo("--version").output, "mervo 0.1.0\n");
+}
+
+TEST(CommandLine, AWindowThatCannotOpenSaysSoInOneErrorLine) {
+    testing::TempDir home;
+    testing::ScopedEnv homeVariable("HOME", home.path().string());
+    testing::ScopedEnv display("DISPLAY", ":4242");  // nothing listens there
+    testing::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    testing::ScopedEnv browser("MERVO_BROWSER", (home.path() / "no-such-browser").string());
+    for (const char* shell : {"gtk", "browser"}) {
+        MervoRun run = runMervo(std::string("--shell ") + shell);
+        EXPECT_EQ(run.status, 0) << shell;
+        EXPECT_TRUE(run.output.starts_with("Error: can't ")) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_TRUE(run.output.ends_with("\n")) << run.output;
+    }
 }
 
 TEST(CommandLine, ServePrintsItsAddressAndStopsOnInterrupt) {

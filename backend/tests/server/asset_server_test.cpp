@@ -20,8 +20,8 @@ const EmbeddedFile pageFiles[] = {
 
 class AssetServerTest : public ::testing::Test {
 protected:
-    void SetUp() override { startServer({}); }
-
+    // Tests set up the fake yt-dlp before starting the server, so that the
+    // environment is never changed while a request may be starting it.
     void startServer(AssetServer::Options options) {
         options.files = pageFiles;
         options.middleware = [](HttpHandler next) -> HttpHandler {
@@ -39,7 +39,11 @@ protected:
         server = std::move(*started);
     }
 
-    httplib::Client client() const { return httplib::Client("127.0.0.1", server->port()); }
+    httplib::Client client() const {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(60);  // a loaded machine starts the fake slowly
+        return client;
+    }
 
     httplib::Headers callHeaders() const { return {{"X-Mervo-Token", server->token()}}; }
 
@@ -55,6 +59,7 @@ protected:
 };
 
 TEST_F(AssetServerTest, ServesThePageWithItsPolicyAndPlainNotFound) {
+    startServer({});
     auto index = client().Get("/");
     ASSERT_TRUE(index);
     EXPECT_EQ(index->status, 200);
@@ -63,10 +68,11 @@ TEST_F(AssetServerTest, ServesThePageWithItsPolicyAndPlainNotFound) {
     EXPECT_EQ(index->get_header_value("X-Content-Type-Options"), "nosniff");
     EXPECT_TRUE(index->get_header_value("Access-Control-Allow-Origin").empty());
 
-    auto script = client().Get("/assets/index-abc.js");
+    auto script = client().Get("/assets/index-abc.js", {{"Accept-Encoding", "br, gzip, deflate"}});
     ASSERT_TRUE(script);
     EXPECT_EQ(script->body, "console.log(1)");
     EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_FALSE(script->has_header("Content-Encoding"));  // loopback gains nothing from compression
 
     auto missing = client().Get("/nothing-here");
     ASSERT_TRUE(missing);
@@ -77,6 +83,7 @@ TEST_F(AssetServerTest, ServesThePageWithItsPolicyAndPlainNotFound) {
 
 TEST_F(AssetServerTest, RefusesForeignHostsTokensAndOriginsWithoutRunningAnything) {
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
+    startServer({});
     auto headers = callHeaders();
     struct Case {
         const char* what;
@@ -109,6 +116,7 @@ TEST_F(AssetServerTest, AnswersCallsByOutcome) {
     FakeYtDlp fake(nlohmann::json::array(
         {{{"match", "ytsearch15:boom"}, {"stderr", "ERROR: boom\n"}, {"exit", 1}},
          {{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
+    startServer({});
     auto ok = callSearch(callHeaders());
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
@@ -135,6 +143,7 @@ TEST_F(AssetServerTest, AnswersCallsByOutcome) {
 }
 
 TEST_F(AssetServerTest, AudioNeedsTheSessionCookie) {
+    startServer({});
     auto refused = client().Get("/audio/aaaaaaaaaaa");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 403);
@@ -167,8 +176,9 @@ TEST_F(AssetServerTest, RefusesOversizedBodiesClearly) {
 TEST_F(AssetServerTest, SlowCallsRunAtOnceInsteadOfQueueing) {
     testing::TempDir barrier;
     // Each search waits until all of them have started; queued calls would time out.
-    FakeYtDlp fake(nlohmann::json::array({{{"barrier", {{"dir", barrier.path().string()}, {"count", 3}}},
+    FakeYtDlp fake(nlohmann::json::array({{{"barrier", {{"dir", barrier.path().string()}, {"count", 3}, {"timeout", 30}}},
                                            {"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
+    startServer({});
     std::vector<std::future<int>> calls;
     for (int i = 0; i < 3; ++i) {
         calls.push_back(std::async(std::launch::async, [this] {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace mervo::testing {
 
@@ -49,6 +50,16 @@ std::string readFile(const std::filesystem::path& path) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+bool waitForFile(const std::filesystem::path& path) {
+    using namespace std::chrono_literals;
+    for (auto giveUp = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < giveUp;) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) > 0 && !error) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
 }
 
 std::filesystem::path FakeYtDlp::program() { return std::filesystem::path(MERVO_TEST_SOURCE_DIR) / "fakes" / "yt-dlp"; }

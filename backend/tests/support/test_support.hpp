@@ -40,6 +40,10 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& content);
 std::string readFile(const std::filesystem::path& path);
 
+// Waits (up to 20 s) until another process or thread has written something
+// into the file; false when it never did.
+bool waitForFile(const std::filesystem::path& path);
+
 // The fake yt-dlp, in a temporary folder of its own: YT_DLP_PATH points at
 // it for the life of the object, and it answers by the given rules (see
 // fakes/yt-dlp).

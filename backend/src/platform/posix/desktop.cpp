@@ -1,0 +1,51 @@
+#include "platform/desktop.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "core/settings.hpp"
+#include "platform/dialog_tools.hpp"
+#include "setup/search_path.hpp"
+#include "shell/navigation.hpp"
+
+namespace mervo {
+
+std::optional<std::string> findProgram(const std::vector<std::string>& names) {
+    std::vector<std::string> folders = splitSearchPath(getEnv("PATH"), PathStyle::posix);
+    for (const std::string& name : names) {
+        for (const std::string& folder : folders) {
+            // An empty or relative entry would let the working directory plant programs.
+            if (!isAbsolute(folder, PathStyle::posix)) continue;
+            std::filesystem::path candidate = std::filesystem::path(folder) / name;
+            std::error_code error;
+            if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) {
+                return candidate.string();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Result<std::optional<std::vector<std::string>>> showSystemFileDialog(const FileDialogOptions& options) {
+    for (auto [tool, name] : {std::pair{DialogTool::zenity, "zenity"}, std::pair{DialogTool::kdialog, "kdialog"}}) {
+        std::optional<std::string> program = findProgram({name});
+        if (!program) continue;
+        auto completion = runCommand(fileDialogCommand(tool, *program, options));
+        if (!completion) return std::unexpected(completion.error());
+        return readFileDialogAnswer(name, *completion);
+    }
+    return fail("can't show a file dialog: neither zenity nor kdialog is installed");
+}
+
+Status openInSystemBrowser(const std::string& address) {
+    if (Status openable = checkOpenableAddress(address); !openable) return openable;
+    auto completion = runCommand(Command{.program = "xdg-open", .args = {address}});
+    if (!completion) return fail(fmt::format("can't open {}: {}", address, completion.error().message()));
+    if (!completion->succeeded()) return fail(fmt::format("can't open {}: xdg-open: {}", address, completion->statusText()));
+    return {};
+}
+
+}  // namespace mervo

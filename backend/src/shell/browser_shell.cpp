@@ -1,0 +1,59 @@
+#include "shell/browser_shell.hpp"
+
+#include <unistd.h>
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/settings.hpp"
+#include "platform/desktop.hpp"
+#include "platform/process.hpp"
+
+namespace mervo {
+
+std::vector<std::string> browserArguments(const WindowOptions& window, bool runningAsRoot) {
+    std::vector<std::string> args{
+        "--app=" + window.pageAddress,
+        "--user-data-dir=" + window.profileFolder,
+        fmt::format("--window-size={},{}", window.width, window.height),
+        "--no-first-run",
+        "--no-default-browser-check",
+        // Songs start from the queue without a click.
+        "--autoplay-policy=no-user-gesture-required",
+    };
+    if (runningAsRoot) args.push_back("--no-sandbox");
+    return args;
+}
+
+BrowserShell::BrowserShell(std::string browser) : browser_(std::move(browser)) {}
+
+std::optional<std::string> BrowserShell::findBrowser() {
+    if (std::string chosen = getEnv("MERVO_BROWSER"); !chosen.empty()) return chosen;
+    return findProgram({"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "brave-browser",
+                        "microsoft-edge", "microsoft-edge-stable"});
+}
+
+Status BrowserShell::run(const WindowOptions& window) {
+    if (window.startup) std::thread([startup = window.startup, this] { startup(*this); }).detach();
+    // The browser's own chatter on standard error is kept, not shown: the
+    // last line of it explains a failed start.
+    auto completion = runCommand(Command{.program = browser_,
+                                         .args = browserArguments(window, geteuid() == 0),
+                                         .stop = stop_.get_token()});
+    if (!completion) return fail(fmt::format("can't start the browser: {}", completion.error().message()));
+    if (completion->killed || completion->succeeded()) return {};
+    std::string_view reason = completion->lastErrorLine();
+    return fail(fmt::format("the browser {} ended with {}{}{}", browser_, completion->statusText(),
+                            reason.empty() ? "" : ": ", reason));
+}
+
+Result<std::optional<std::vector<std::string>>> BrowserShell::pickFiles(const FileDialogOptions& options) {
+    return showSystemFileDialog(options);
+}
+
+Status BrowserShell::openURL(const std::string& address) { return openInSystemBrowser(address); }
+
+void BrowserShell::quit() { stop_.request_stop(); }
+
+}  // namespace mervo

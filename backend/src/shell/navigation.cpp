@@ -1,0 +1,34 @@
+#include "shell/navigation.hpp"
+
+#include <fmt/format.h>
+
+#include "core/text.hpp"
+
+namespace mervo {
+
+bool withinOrigin(std::string_view address, std::string_view origin) {
+    if (origin.empty() || !address.starts_with(origin)) return false;
+    if (address.size() == origin.size()) return true;
+    char next = address[origin.size()];
+    return next == '/' || next == '?' || next == '#';
+}
+
+bool isWebAddress(std::string_view address) {
+    auto end = address.find("://");
+    if (end == std::string_view::npos) return false;
+    std::string scheme = toLowerUnicode(address.substr(0, end));
+    return scheme == "http" || scheme == "https";
+}
+
+NavigationVerdict judgeNavigation(std::string_view address, std::string_view origin) {
+    if (withinOrigin(address, origin)) return NavigationVerdict::stay;
+    if (isWebAddress(address)) return NavigationVerdict::openOutside;
+    return NavigationVerdict::refuse;
+}
+
+Status checkOpenableAddress(std::string_view address) {
+    if (isWebAddress(address)) return {};
+    return fail(fmt::format("can't open {}: only http and https addresses are opened", quoteText(address)));
+}
+
+}  // namespace mervo

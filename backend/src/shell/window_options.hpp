@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace mervo {
+
+class Shell;
+
+// What a shell with a window is given: the page to show and how its window
+// looks. The sizes are in logical pixels.
+struct WindowOptions {
+    std::string title = "Mervo";
+    int width = 1280;
+    int height = 800;
+    int minWidth = 900;
+    int minHeight = 600;
+    // The page's address with its token, and the origin that navigation is
+    // held to ("http://127.0.0.1:<port>").
+    std::string pageAddress;
+    std::string origin;
+    // Where the web engine keeps the page's storage (its preferences) and
+    // cache: a folder of the data folder, so every start sees the same.
+    std::string profileFolder;
+    // Called once on a background thread after the window and the page's
+    // first load have started; it gets the shell as its context.
+    std::function<void(Shell&)> startup;
+};
+
+}  // namespace mervo

@@ -1,0 +1,28 @@
+import { expect, inject } from "vitest";
+import { test } from "./support/browser";
+import { openFrame, playlistEntry } from "./support/frame";
+import { libraryText, playlist, song } from "./support/library";
+
+test("a failing download shows its message in the notice banner", async ({ page, mervo, skip }) => {
+  const failing = song(1, inject("thumbnailBase"));
+  const server = await mervo({
+    library: libraryText([playlist("Broken", [failing])]),
+    ytDlpRules: [{ stderr: "ERROR: [youtube] v0000000001: Video unavailable\n", exit: 1 }],
+  });
+  const missing = await server.missingOperations(["LoadLibrary", "Downloaded", "Download"]);
+  skip(missing.length > 0, `waits for the backend operation(s) ${missing.join(", ")}`);
+  await openFrame(page, server.address);
+
+  // The page's first control whose call can fail into the banner is the
+  // playlist view's download-all button.
+  await playlistEntry(page, "Broken").click();
+  const downloadAll = page.getByRole("button", { name: "Download playlist" });
+  skip((await downloadAll.count()) === 0, "waits for the playlist view and its Download playlist button");
+  await downloadAll.click();
+
+  const banner = page.getByRole("alert");
+  await banner.waitFor();
+  expect(await banner.textContent()).toMatch(/^Couldn't download "Song number 1": .*Video unavailable/);
+  await banner.getByRole("button", { name: "Dismiss" }).click();
+  await banner.waitFor({ state: "detached" });
+});

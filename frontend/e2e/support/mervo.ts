@@ -1,0 +1,175 @@
+// Starts the real `mervo serve` for a test: a temporary home folder (so the
+// data folder, the library file and the downloads are the test's own), the
+// fake yt-dlp in place of the real one, and image addresses on loopback.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+
+const repository = resolve(import.meta.dirname, "../../..");
+export const mervoExecutable = process.env.MERVO_EXECUTABLE ?? join(repository, "build/mervo");
+export const fakeYtDlp = join(repository, "backend/tests/fakes/yt-dlp");
+
+/** A rule of the fake yt-dlp (see backend/tests/fakes/yt-dlp). */
+export interface YtDlpRule {
+  match?: string;
+  stdout?: string;
+  stderr?: string;
+  exit?: number;
+  delay?: number;
+  write_output?: string;
+}
+
+export interface MervoOptions {
+  /** Text of ~/Mervo/library.json; no file when absent. */
+  library?: string;
+  /** Ids of songs whose audio file is on disk. */
+  downloads?: string[];
+  /** What the fake yt-dlp answers. */
+  ytDlpRules?: YtDlpRule[];
+  /** Replaces the fake yt-dlp, e.g. with a path where no file is. */
+  ytDlpPath?: string;
+  /** Where song artwork is served from (its origin is allowed by the page's policy). */
+  thumbnailBase?: string;
+}
+
+export interface Mervo {
+  /** The address printed at start, with its #token= fragment. */
+  readonly address: string;
+  readonly origin: string;
+  readonly token: string;
+  readonly home: string;
+  readonly dataDir: string;
+  /** Calls an operation the way the page does. */
+  call(operation: string, args?: unknown[]): Promise<Response>;
+  /** The operations among `names` that this build does not have yet. Only
+   * for operations that take arguments or are harmless to run: the probe
+   * calls each with an empty argument list. */
+  missingOperations(names: string[]): Promise<string[]>;
+  /** Stops the server and starts a new one on the same home folder; the
+   * address (and its token) changes. */
+  restart(): Promise<void>;
+  stop(): Promise<void>;
+}
+
+const startLine = /^Mervo is running at (\S+)/;
+
+function prepareHome(options: MervoOptions): { home: string; dataDir: string } {
+  const home = mkdtempSync(join(tmpdir(), "mervo-e2e-"));
+  const dataDir = join(home, "Mervo");
+  mkdirSync(join(dataDir, "audio"), { recursive: true });
+  if (options.library !== undefined) writeFileSync(join(dataDir, "library.json"), options.library);
+  for (const id of options.downloads ?? []) writeFileSync(join(dataDir, "audio", `${id}.m4a`), "audio");
+  writeFileSync(join(home, "ytdlp-rules.json"), JSON.stringify(options.ytDlpRules ?? []));
+  return { home, dataDir };
+}
+
+function exited(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((done) => child.once("exit", () => done()));
+}
+
+/** Resolves with the address from the first line of standard output. */
+function addressOf(child: ChildProcess, errors: () => string): Promise<string> {
+  return new Promise((found, failed) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", (line) => {
+      const match = startLine.exec(line);
+      if (match) found(match[1]!);
+      else failed(new Error(`unexpected first line from mervo serve: ${line}\n${errors()}`));
+    });
+    child.once("exit", (code, signal) =>
+      failed(new Error(`mervo serve ended (${code ?? signal}) before it printed its address\n${errors()}`)),
+    );
+    child.once("error", failed);
+  });
+}
+
+interface Running {
+  child: ChildProcess;
+  address: string;
+}
+
+async function launch(home: string, options: MervoOptions): Promise<Running> {
+  let stderr = "";
+  const child = spawn(mervoExecutable, ["serve"], {
+    env: {
+      ...process.env,
+      HOME: home,
+      YT_DLP_PATH: options.ytDlpPath ?? fakeYtDlp,
+      FAKE_YTDLP_SCRIPT: join(home, "ytdlp-rules.json"),
+      FAKE_YTDLP_LOG: join(home, "ytdlp-calls.log"),
+      ...(options.thumbnailBase ? { MERVO_THUMBNAIL_BASE: options.thumbnailBase } : {}),
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  child.stderr!.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
+  try {
+    return { child, address: await addressOf(child, () => stderr) };
+  } catch (error) {
+    await end(child);
+    throw error;
+  }
+}
+
+async function end(child: ChildProcess): Promise<void> {
+  child.kill("SIGTERM");
+  await exited(child);
+}
+
+export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
+  const { home, dataDir } = prepareHome(options);
+  let running: Running;
+  try {
+    running = await launch(home, options);
+  } catch (error) {
+    rmSync(home, { recursive: true, force: true });
+    throw error;
+  }
+
+  const url = () => new URL(running.address);
+  const token = () => new URLSearchParams(url().hash.slice(1)).get("token") ?? "";
+  const call = (operation: string, args: unknown[] = []) =>
+    fetch(`${url().origin}/rpc/${operation}`, {
+      method: "POST",
+      // No idle connection may stay behind: stopping the server waits for them.
+      headers: { "Content-Type": "application/json", "X-Mervo-Token": token(), Connection: "close" },
+      body: JSON.stringify(args),
+    });
+
+  return {
+    get address() {
+      return running.address;
+    },
+    get origin() {
+      return url().origin;
+    },
+    get token() {
+      return token();
+    },
+    home,
+    dataDir,
+    call,
+    async missingOperations(names) {
+      // An operation that takes arguments refuses an empty list before it
+      // runs; an unknown one answers 404 with "unknown operation".
+      const answers = await Promise.all(
+        names.map(async (name) => {
+          const response = await call(name);
+          const text = await response.text();
+          return response.status === 404 && text.startsWith("unknown operation") ? name : null;
+        }),
+      );
+      return answers.filter((name): name is string => name !== null);
+    },
+    async restart() {
+      await end(running.child);
+      running = await launch(home, options);
+    },
+    async stop() {
+      await end(running.child);
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
