@@ -1,0 +1,233 @@
+// Streaming figures beside references measured in the same run:
+// - ColdStart: GET /audio/<id> to the last byte of a ~10 MB stream (the
+//   resolver answers at once) beside curl fetching the same bytes from the
+//   same host piped into ffmpeg with the same remux arguments.
+// - WarmSeek: 64 KiB range requests on a cached 10 MB stream over 1 and 8
+//   keep-alive connections, requests per second and p99 latency, beside
+//   nginx serving the same bytes from a file (when nginx is installed:
+//   backend/bench/setup installs it).
+// Run: backend/bench/setup && build/bench/stream_bench
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include "core/app.hpp"
+#include "platform/process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t rangeSize = 64 * 1024;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A port nobody listens on at the moment, for nginx to take.
+int freePort() {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Everything the figures share: ~10 MB of fragmented AAC made by ffmpeg,
+// a plain HTTP host that serves it, and Mervo's audio route on a server of
+// its own.
+struct Fixture {
+    fs::path folder = fs::temp_directory_path() / fmt::format("mervo-bench-{}", ::getpid());
+    std::string stream;
+    httplib::Server host;
+    int hostPort = 0;
+    std::thread hostThread;
+    std::unique_ptr<mervo::App> app;
+    httplib::Server route;
+    int routePort = 0;
+    std::thread routeThread;
+    pid_t nginx = -1;
+    int nginxPort = 0;
+
+    Fixture() {
+        fs::create_directories(folder);
+        ::setenv("HOME", folder.c_str(), 1);
+        fs::path tone = folder / "tone.m4a";
+        std::string make = fmt::format(
+            "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=250 -c:a aac -b:a 320k -threads 1 "
+            "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 -f mp4 '{}'",
+            tone.string());
+        if (std::system(make.c_str()) != 0) std::abort();
+        stream = readAll(tone);
+
+        host.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(stream, "audio/mp4");
+        });
+        hostPort = host.bind_to_any_port("127.0.0.1");
+        hostThread = std::thread([this] { host.listen_after_bind(); });
+
+        app = mervo::NewApp();
+        std::string address = fmt::format("http://127.0.0.1:{}/stream", hostPort);
+        app->resolve = [address](const std::string&) -> mervo::Result<mervo::streamSrc> {
+            return mervo::streamSrc{address, {}};
+        };
+        route.set_tcp_nodelay(true);
+        route.Get(".*", app->audioMiddleware([](const httplib::Request&, httplib::Response&) {}));
+        routePort = route.bind_to_any_port("127.0.0.1");
+        routeThread = std::thread([this] { route.listen_after_bind(); });
+        while (!host.is_running() || !route.is_running()) std::this_thread::yield();
+        startNginx();
+    }
+
+    ~Fixture() {
+        if (nginx > 0) {
+            ::kill(nginx, SIGTERM);
+            ::waitpid(nginx, nullptr, 0);
+        }
+        host.stop();
+        route.stop();
+        hostThread.join();
+        routeThread.join();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void startNginx() {
+        const char* program = "/usr/sbin/nginx";
+        if (!fs::exists(program)) return;
+        // The same bytes as the cached stream, as a file.
+        std::ofstream(folder / "stream.m4a", std::ios::binary) << remuxedStream();
+        nginxPort = freePort();
+        std::ofstream(folder / "nginx.conf")
+            << fmt::format("daemon off; worker_processes 1; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+                           "events {{ worker_connections 64; }}\n"
+                           "http {{ access_log off; sendfile on; tcp_nodelay on; keepalive_requests 1000000;\n"
+                           "  client_body_temp_path {0}; proxy_temp_path {0}; fastcgi_temp_path {0};\n"
+                           "  uwsgi_temp_path {0}; scgi_temp_path {0};\n"
+                           "  server {{ listen 127.0.0.1:{1}; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
+                           folder.string(), nginxPort);
+        nginx = ::fork();
+        if (nginx == 0) {
+            std::string config = (folder / "nginx.conf").string();
+            ::execl(program, program, "-c", config.c_str(), "-p", folder.c_str(), nullptr);
+            ::_exit(127);
+        }
+        httplib::Client client("127.0.0.1", nginxPort);
+        for (int attempt = 0; attempt < 500 && !client.Get("/stream.m4a", {{"Range", "bytes=0-0"}}); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::string remuxedStream() {
+        auto cached = app->streamAudio({}, "warmwarm001");
+        return cached ? **cached : std::string();
+    }
+};
+
+Fixture& fixture() {
+    static Fixture made;
+    return made;
+}
+
+void ColdStartMervo(benchmark::State& state) {
+    auto& f = fixture();
+    int song = 0;
+    for (auto _ : state) {
+        // A new id every time: nothing is cached.
+        std::string id = fmt::format("cold{:07}", song++);
+        httplib::Client client("127.0.0.1", f.routePort);
+        client.set_read_timeout(120, 0);
+        auto answer = client.Get("/audio/" + id);
+        if (!answer || answer->status != 200) state.SkipWithError("no answer");
+    }
+    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
+}
+BENCHMARK(ColdStartMervo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void ColdStartCurlAndFfmpeg(benchmark::State& state) {
+    auto& f = fixture();
+    std::string output = (f.folder / "reference.m4a").string();
+    mervo::Command command{
+        .program = "sh",
+        .args = {"-c", fmt::format("curl -s http://127.0.0.1:{}/stream | ffmpeg -v error -y -i pipe:0 -c copy "
+                                   "-movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
+                                   f.hostPort, output, output)}};
+    for (auto _ : state) {
+        auto run = mervo::runCommand(command);
+        if (!run || !run->succeeded()) state.SkipWithError("reference failed");
+    }
+}
+BENCHMARK(ColdStartCurlAndFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Each connection asks for random 64 KiB ranges back to back; the figures
+// are the total request rate and the 99th percentile of the latencies.
+void seek(benchmark::State& state, int port, const std::string& path) {
+    auto& f = fixture();
+    if (port <= 0) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
+    if (path.starts_with("/audio/")) (void)f.app->streamAudio({}, "warmwarm001");
+    const int connections = static_cast<int>(state.range(0));
+    const int perConnection = 2000;
+    const size_t size = f.remuxedStream().size();
+    std::vector<double> latencies;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> measured(connections);
+        std::vector<std::thread> clients;
+        auto start = Clock::now();
+        for (int c = 0; c < connections; ++c) {
+            clients.emplace_back([&, c] {
+                std::mt19937_64 random(c);
+                std::uniform_int_distribution<size_t> offset(0, size - rangeSize);
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                for (int i = 0; i < perConnection; ++i) {
+                    size_t from = offset(random);
+                    auto begin = Clock::now();
+                    auto answer = client.Get(path, {{"Range", fmt::format("bytes={}-{}", from, from + rangeSize - 1)}});
+                    if (!answer || answer->status != 206 || answer->body.size() != rangeSize) std::abort();
+                    measured[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+                }
+            });
+        }
+        for (auto& client : clients) client.join();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        for (auto& list : measured) latencies.insert(latencies.end(), list.begin(), list.end());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+}
+
+void WarmSeekMervo(benchmark::State& state) { seek(state, fixture().routePort, "/audio/warmwarm001"); }
+BENCHMARK(WarmSeekMervo)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void WarmSeekNginx(benchmark::State& state) { seek(state, fixture().nginxPort, "/stream.m4a"); }
+BENCHMARK(WarmSeekNginx)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
