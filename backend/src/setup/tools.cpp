@@ -1,5 +1,6 @@
 #include "setup/tools.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 

@@ -44,13 +44,18 @@ BodySink keepUpTo(std::string& body, size_t limit) {
     };
 }
 
+// "open /x/mervo.new: No such file or directory"
+std::string systemError(std::string_view action, const std::filesystem::path& path) {
+    return fmt::format("{} {}: {}", action, path.string(), std::error_code(errno, std::generic_category()).message());
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 Status closeFile(std::unique_ptr<std::FILE, FileCloser> file, const std::filesystem::path& path) {
     if (std::fclose(file.release()) != 0) {
-        return fail(fmt::format("close {}: {}", path.string(), std::error_code(errno, std::generic_category()).message()));
+        return fail(systemError("close", path));
     }
     return {};
 }
@@ -154,17 +159,13 @@ Status download(std::string_view platform, const std::filesystem::path& destinat
     auto openOnce = [&]() -> Status {
         if (file) return {};
         file.reset(std::fopen(destination.string().c_str(), "wb"));
-        if (!file) {
-            return fail(fmt::format("open {}: {}", destination.string(),
-                                    std::error_code(errno, std::generic_category()).message()));
-        }
+        if (!file) return fail(systemError("open", destination));
         return {};
     };
     auto answer = httpsGet(downloadAddress(platform), limit, [&](std::string_view piece) -> Status {
         if (auto opened = openOnce(); !opened) return opened;
         if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
-            return fail(fmt::format("write {}: {}", destination.string(),
-                                    std::error_code(errno, std::generic_category()).message()));
+            return fail(systemError("write", destination));
         }
         return {};
     });

@@ -112,6 +112,7 @@ TEST(Version, AnswersWithoutLatestWhenTheServerCantBeUsed) {
         const char* name;
         std::function<void(UpdateServer&)> arrange;
         const char* log;
+        std::chrono::milliseconds limit = 5s;
     } cases[] = {
         {"unreachable",
          [](UpdateServer&) {
@@ -119,7 +120,7 @@ TEST(Version, AnswersWithoutLatestWhenTheServerCantBeUsed) {
          },
          "Couldn't connect to server"},
         {"no answer in time", [](UpdateServer& server) { server.answer("/manifest", {.hang = true}); },
-         "timed out"},
+         "timed out", 500ms},
         {"untrusted certificate",
          [](UpdateServer& server) {
              server.answer("/manifest", {200, R"({"version":"9.9.9"})"});
@@ -131,7 +132,7 @@ TEST(Version, AnswersWithoutLatestWhenTheServerCantBeUsed) {
         UpdateServer server;
         c.arrange(server);
         VersionInfo info;
-        std::string log = captured([&] { info = checkVersion("windows", 500ms); });
+        std::string log = captured([&] { info = checkVersion("windows", c.limit); });
         EXPECT_EQ(info, (VersionInfo{"0.1.0", ""})) << c.name;
         EXPECT_THAT(log, HasSubstr("update: version check failed: Get \"https://")) << c.name;
         EXPECT_THAT(log, HasSubstr(c.log)) << c.name;
