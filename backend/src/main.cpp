@@ -57,7 +57,9 @@ void quitOnSignals(Shell& shell) {
 }
 
 Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
-    return AssetServer::start(app, {.port = port});
+    return AssetServer::start(app, {.port = port, .middleware = [&app](HttpHandler files) {
+                                        return app.audioMiddleware(std::move(files));
+                                    }});
 }
 
 int serve(int port) {

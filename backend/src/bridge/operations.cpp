@@ -11,7 +11,23 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
     static const std::map<std::string, Operation, std::less<>> table{
         // Operations are added here as their subsystems are built; a name
         // missing from the table answers "unknown operation".
+        {"DeleteDownload", bind<&App::DeleteDownload>()},
+        {"DiskUsage", bind<&App::DiskUsage>()},
+        {"Download", bind<&App::Download>()},
+        {"Downloaded", bind<&App::Downloaded>()},
+        {"InstallTools", bind<&App::InstallTools>()},
+        {"LoadLibrary", bind<&App::LoadLibrary>()},
+        {"Match", bind<&App::Match>()},
+        {"MissingTools", bind<&App::MissingTools>()},
+        {"PickPlaylists", bind<&App::PickPlaylists>()},
+        {"PrepareStream", bind<&App::PrepareStream>()},
+        {"ReadPlaylist", bind<&App::ReadPlaylist>()},
+        {"Restart", bind<&App::Restart>()},
+        {"SaveLibrary", bind<&App::SaveLibrary>()},
         {"Search", bind<&App::Search>()},
+        {"TrimCache", bind<&App::TrimCache>()},
+        {"Update", bind<&App::Update>()},
+        {"Version", bind<&App::Version>()},
     };
     return table;
 }

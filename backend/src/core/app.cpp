@@ -1,21 +1,27 @@
 #include "core/app.hpp"
 
 #include <system_error>
+#include <thread>
 
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "net/http_client.hpp"
+#include "platform/executable.hpp"
 #include "setup/search_path.hpp"
 
 namespace mervo {
 
-std::filesystem::path homeFolder() {
+std::optional<std::filesystem::path> knownHomeFolder() {
 #ifdef _WIN32
     std::string home = getEnv("USERPROFILE");
 #else
     std::string home = getEnv("HOME");
 #endif
-    return home.empty() ? std::filesystem::path(".") : std::filesystem::path(home);
+    if (home.empty()) return std::nullopt;
+    return std::filesystem::path(home);
 }
+
+std::filesystem::path homeFolder() { return knownHomeFolder().value_or("."); }
 
 std::string findBin(const char* variable, const std::string& defaultName) {
     return envOr(variable, defaultName);
@@ -30,6 +36,10 @@ std::unique_ptr<App> NewApp() {
     extendPath();
     app->ytDlp = findBin("YT_DLP_PATH", "yt-dlp");
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
+    // Asked once: after an update has renamed the file, the system would name the ".old" one.
+    app->executablePath = runningExecutablePath().value_or(std::filesystem::path());
+    app->streamClient = std::make_shared<const HttpClient>(HttpClientOptions{.extraCACertsFile = extraCACertsFile()});
+    app->resolve = [record = app.get()](const std::string& id) { return record->resolveStream(id); };
     return app;
 }
 
@@ -37,6 +47,10 @@ std::filesystem::path App::audioPath(const std::string& id) const {
     return audioDir / (id + "." + std::string(audioExt));
 }
 
-void App::startup(Shell* shell) { ctx.store(shell); }
+void App::startup(Shell* shell) {
+    ctx.store(shell);
+    removeReplacedExe();
+    std::thread([this] { updateYtDlp(); }).detach();
+}
 
 }  // namespace mervo

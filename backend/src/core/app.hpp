@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Response;
 
 namespace mervo {
 
+class HttpClient;
 class Shell;
 struct streamEntry;
 
@@ -60,9 +62,21 @@ public:
     Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args);
     Result<std::vector<Song>> search(const std::string& query, int count);
     HttpHandler audioMiddleware(HttpHandler next);
+    void serveAudio(const httplib::Request& request, httplib::Response& response);
     Result<streamSrc> resolveStream(const std::string& id);
+    // Resolves, fetches and remuxes one stream; the remux failing is no error.
+    Result<std::string> loadStream(const std::string& id);
+    Result<std::string> remux(const std::string& fetched);
+    // The stream's bytes from the cache, loading them once however many
+    // callers ask; a caller stops waiting when cancel fires.
+    Result<std::shared_ptr<const std::string>> streamAudio(std::stop_token cancel, const std::string& id);
+    // The cache's steps of streamAudio short of waiting: the id's entry,
+    // its load started when it has none, the id made the most recent.
+    std::shared_ptr<streamEntry> requestStream(const std::string& id);
+    void serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
+    void removeReplacedExe();
     std::filesystem::path audioPath(const std::string& id) const;
 
     // ---- Fields --------------------------------------------------------------
@@ -81,6 +95,8 @@ public:
     // Turns a video id into the address of its audio; replaceable so tests
     // can stand in for the video service.
     std::function<Result<streamSrc>(const std::string& id)> resolve;
+    // The one HTTPS client of stream fetches, shared by all of them.
+    std::shared_ptr<const HttpClient> streamClient;
 
     std::mutex streamMu;  // guards streams and streamOrder
     std::map<std::string, std::shared_ptr<streamEntry>> streams;
@@ -99,5 +115,7 @@ std::string findBin(const char* variable, const std::string& defaultName);
 
 // The user's home folder as the platform reports it, "." when unknown.
 std::filesystem::path homeFolder();
+// The same, nullopt when the platform does not say.
+std::optional<std::filesystem::path> knownHomeFolder();
 
 }  // namespace mervo

@@ -22,7 +22,8 @@ std::string updateServerAddress() { return envOr("MERVO_UPDATE_SERVER", "https:/
 
 std::string updatePublicKey() {
     // The release key's public point; the private half never enters the repository.
-    return envOr("MERVO_UPDATE_PUBLIC_KEY", "");
+    return envOr("MERVO_UPDATE_PUBLIC_KEY",
+                 "BAuiwPm3L3Y/lQPL2+ABcAgMlbzGv2rl/X8AWSaK0ZeGv6BzJ/gI/CyzOZYIog/P/C/cj91AtDUUh1OWelTF1O4=");
 }
 
 std::string extraCACertsFile() { return getEnv("MERVO_EXTRA_CA_CERTS"); }

@@ -9,6 +9,7 @@
 namespace mervo {
 namespace {
 
+using testing::FakeDefaultBrowser;
 using testing::FakeYtDlp;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -82,21 +83,6 @@ TEST(ForkProfilesFolder, WhereEachPlatformKeepsTheProfiles) {
     EXPECT_EQ(forkProfilesFolder("zen", "", PathStyle::posix), "");
 }
 
-// A stand-in for the platform's default-browser query on a PATH of its own.
-class FakeBrowserQuery {
-public:
-    explicit FakeBrowserQuery(const std::string& answer)
-        : path_("PATH", dir_.path().string() + ":" + std::string(std::getenv("PATH"))) {
-        std::filesystem::path program = dir_ / "xdg-settings";
-        writeFile(program, "#!/bin/sh\nprintf '%s' '" + answer + "'\n");
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
-
-private:
-    TempDir dir_;
-    ScopedEnv path_;
-};
-
 TEST(CookiesFromBrowser, NamesTheDefaultBrowserOrAForkProfile) {
     TempDir home;
     ScopedEnv homeVariable("HOME", home.path().string());
@@ -113,7 +99,7 @@ TEST(CookiesFromBrowser, NamesTheDefaultBrowserOrAForkProfile) {
              Case{"zen.desktop\n", ""},  // no profiles.ini: no cookies at all
              Case{"", ""},
          }) {
-        FakeBrowserQuery query(c.id);
+        FakeDefaultBrowser query(c.id);
         EXPECT_EQ(cookiesFromBrowser(), c.source) << c.id;
     }
 }
@@ -125,7 +111,7 @@ TEST(CookiesFromBrowser, MissingQueryToolGivesNoCookies) {
 }
 
 TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
-    FakeBrowserQuery query("brave-browser.desktop\n");
+    FakeDefaultBrowser query("brave-browser.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: could not find brave cookies database\n"}, {"exit", 1}},
         {{"stdout", "plain\n"}},
@@ -140,7 +126,7 @@ TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
 }
 
 TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
-    FakeBrowserQuery query("firefox.desktop\n");
+    FakeDefaultBrowser query("firefox.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: cookie trouble\n"}, {"exit", 1}},
         {{"stderr", "ERROR: Video unavailable\n"}, {"exit", 1}},
@@ -151,7 +137,7 @@ TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
 }
 
 TEST(YtdlpWithCookies, NoSourceRunsOnceWithoutTheOption) {
-    FakeBrowserQuery query("");
+    FakeDefaultBrowser query("");
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "ok"}}}));
     auto output = NewApp()->ytdlpWithCookies({"x"});
     ASSERT_TRUE(output);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace mervo::testing {
 
@@ -51,6 +52,16 @@ std::string readFile(const std::filesystem::path& path) {
     return content.str();
 }
 
+bool waitForFile(const std::filesystem::path& path) {
+    using namespace std::chrono_literals;
+    for (auto giveUp = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < giveUp;) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) > 0 && !error) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 std::filesystem::path FakeYtDlp::program() { return std::filesystem::path(MERVO_TEST_SOURCE_DIR) / "fakes" / "yt-dlp"; }
 
 FakeYtDlp::FakeYtDlp(const nlohmann::json& rules)
@@ -67,6 +78,14 @@ std::vector<std::vector<std::string>> FakeYtDlp::calls() const {
         calls.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
     }
     return calls;
+}
+
+FakeDefaultBrowser::FakeDefaultBrowser(const std::string& answer)
+    : path_("PATH", dir_.path().string() + ":" + std::string(std::getenv("PATH"))) {
+    std::filesystem::path program = dir_ / "xdg-settings";
+    writeFile(dir_ / "answer", answer);
+    writeFile(program, "#!/bin/sh\nexec cat \"" + (dir_ / "answer").string() + "\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 }
 
 }  // namespace mervo::testing

@@ -40,6 +40,10 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& content);
 std::string readFile(const std::filesystem::path& path);
 
+// Waits (up to 20 s) until another process or thread has written something
+// into the file; false when it never did.
+bool waitForFile(const std::filesystem::path& path);
+
 // The fake yt-dlp, in a temporary folder of its own: YT_DLP_PATH points at
 // it for the life of the object, and it answers by the given rules (see
 // fakes/yt-dlp).
@@ -56,6 +60,18 @@ private:
     ScopedEnv path_;
     ScopedEnv script_;
     ScopedEnv log_;
+};
+
+// A stand-in for the platform's default-browser query (xdg-settings) on a
+// PATH of its own, printing the given answer: tests of cookie-aware yt-dlp
+// runs stay independent of the machine's browser.
+class FakeDefaultBrowser {
+public:
+    explicit FakeDefaultBrowser(const std::string& answer = "");
+
+private:
+    TempDir dir_;
+    ScopedEnv path_;
 };
 
 }  // namespace mervo::testing

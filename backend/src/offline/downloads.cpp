@@ -1,0 +1,73 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/app.hpp"
+#include "core/constants.hpp"
+#include "core/settings.hpp"
+#include "core/text.hpp"
+#include "offline/song_files.hpp"
+#include "platform/files.hpp"
+
+namespace mervo {
+
+namespace {
+
+Status checkVideoID(const std::string& id) {
+    if (!isVideoID(id)) return fail(fmt::format("invalid video id {}", quoteText(id)));
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> App::Download(const std::string& id, std::int64_t cacheLimit) {
+    if (auto valid = checkVideoID(id); !valid) return std::unexpected(valid.error());
+    std::error_code unreadable;
+    // Already on disk: leave its time alone, it was not played.
+    if (std::filesystem::exists(audioPath(id), unreadable)) return std::vector<std::string>{};
+
+    std::filesystem::path output = audioDir / (id + ".%(ext)s");
+    auto run = ytdlpWithCookies({
+        "-f", fmt::format("bestaudio[ext={}]", audioExt),
+        "--no-progress",
+        "--quiet",
+        // The download is the song's first use; trimming goes by this time.
+        "--no-mtime",
+        "-o", output.string(),
+        fmt::format("{}/watch?v={}", watchBase(), id),
+    });
+    if (!run) return std::unexpected(run.error());
+    return trimCache(cacheLimit, id);
+}
+
+Status App::DeleteDownload(const std::string& id) {
+    if (auto valid = checkVideoID(id); !valid) return valid;
+    return removeFile(audioPath(id));
+}
+
+std::vector<std::string> App::Downloaded() {
+    std::vector<std::string> ids;
+    auto entries = listFolder(audioDir);
+    if (!entries) return ids;
+    std::vector<std::string> names;
+    for (FolderEntry& entry : *entries) {
+        if (isSongFileName(entry.name)) names.push_back(std::move(entry.name));
+    }
+    // In byte order of the whole file names ("a.b.m4a" before "a.m4a"),
+    // which is not always the order of the ids.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) ids.push_back(songID(name));
+    return ids;
+}
+
+std::int64_t App::DiskUsage() {
+    std::int64_t total = 0;
+    auto entries = listFolder(audioDir, [](std::string_view) { return true; });
+    if (!entries) return total;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.status) total += entry.status->size;
+    }
+    return total;
+}
+
+}  // namespace mervo

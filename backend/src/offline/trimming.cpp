@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <mutex>
+
+#include "core/app.hpp"
+#include "core/log.hpp"
+#include "offline/song_files.hpp"
+#include "platform/files.hpp"
+
+namespace mervo {
+
+namespace {
+
+// One downloaded song during a trimming run.
+struct file {
+    std::string id;
+    std::int64_t size = 0;
+    std::chrono::system_clock::time_point used;  // the last play or the download
+};
+
+// The songs in the folder, oldest first, with the sum of their sizes.
+std::pair<std::vector<file>, std::int64_t> songFiles(const std::filesystem::path& audioDir) {
+    std::vector<file> files;
+    std::int64_t total = 0;
+    auto entries = listFolder(audioDir, isSongFileName);
+    if (!entries) return {files, total};
+    for (FolderEntry& entry : *entries) {
+        if (!entry.status) continue;
+        total += entry.status->size;
+        files.push_back(file{songID(entry.name), entry.status->size, entry.status->modified});
+    }
+    std::sort(files.begin(), files.end(), [](const file& a, const file& b) { return a.used < b.used; });
+    return {std::move(files), total};
+}
+
+}  // namespace
+
+std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::string& protectedID) {
+    std::vector<std::string> removed;
+    if (cacheLimit <= 0) return removed;
+    std::lock_guard lock(cacheMu);
+
+    auto [files, total] = songFiles(audioDir);
+    for (const file& song : files) {
+        if (total <= cacheLimit) break;
+        if (song.id == protectedID) continue;
+        if (auto gone = removeFile(audioPath(song.id)); !gone) {
+            // Left in place; a newer song may go instead.
+            logf("evict {}: {}", song.id, gone.error().message());
+            continue;
+        }
+        removed.push_back(song.id);
+        total -= song.size;
+    }
+    return removed;
+}
+
+std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) { return trimCache(cacheLimit, ""); }
+
+}  // namespace mervo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+
+// File-system steps whose failures must carry the system's own reason, and
+// the ones that must reach the disk before the program goes on. Errors read
+// like "open /path/file: No such file or directory".
+namespace mervo {
+
+// An entry's own status: a link is described, not followed.
+struct EntryStatus {
+    std::int64_t size = 0;
+    std::chrono::system_clock::time_point modified;
+};
+
+struct FolderEntry {
+    std::string name;
+    std::optional<EntryStatus> status;  // present when asked for and readable
+};
+
+// The entries of a folder in no particular order, without "." and "..".
+// The status is read, with one system call each, only for the names that
+// `wantStatus` accepts; without it no status is read.
+Result<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folder,
+                                            const std::function<bool(std::string_view name)>& wantStatus = {});
+
+Result<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Creates or truncates the file with the given permission bits (less the
+// umask), writes every byte and returns only once they are on the disk.
+Status writeFileSynced(const std::filesystem::path& path, std::string_view content, unsigned mode);
+
+// Renames `from` over `to`, then flushes the folder so the new name, too,
+// survives a power loss.
+Status replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file. One that is already gone counts as removed.
+Status removeFile(const std::filesystem::path& path);
+
+}  // namespace mervo

@@ -1,0 +1,37 @@
+#include "platform/temp_file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include <fmt/format.h>
+
+namespace mervo {
+
+Result<std::filesystem::path> createTempFile(std::string_view prefix, std::string_view suffix) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return fail(fmt::format("can't find the temporary folder: {}", error.message()));
+    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(prefix);
+        for (int i = 0; i < 12; ++i) name.push_back(letters[pick(random)]);
+        name.append(suffix);
+        std::filesystem::path path = folder / name;
+        // "x": fails when the name exists, so no one else's file is reused.
+        std::FILE* file = std::fopen(path.string().c_str(), "wbx");
+        if (file) {
+            std::fclose(file);
+            return path;
+        }
+        if (errno != EEXIST) {
+            return fail(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
+        }
+    }
+    return fail(fmt::format("can't create a temporary file {}*{} in {}", prefix, suffix, folder.string()));
+}
+
+}  // namespace mervo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace mervo {
+
+class App;
+
+// The key of this system in wingetPackages and the installer table:
+// "windows", "darwin" or "linux".
+std::string_view hostPlatformKey();
+
+// The tools whose command the executable search can't resolve, in the order
+// yt-dlp, ffmpeg.
+std::vector<std::string> missingTools(const App& app);
+
+// The command lines that install the missing tools with the platform's
+// package manager, one per tool, in order. Fails when the package manager
+// can't be found, or when the platform has none that can install without
+// asking for a password.
+Result<std::vector<std::vector<std::string>>> installCommands(const std::vector<std::string>& missing,
+                                                              std::string_view platform);
+
+// One line that says how a tool's run ended: the last non-blank line of its
+// output, else the text of its run error.
+std::string lastLine(std::string_view output, std::string_view runError);
+
+struct InstallOptions {
+    std::string_view platform = hostPlatformKey();
+    // For all installs of one call together, not per tool.
+    std::chrono::steady_clock::duration timeout = std::chrono::minutes(15);
+};
+
+// Installs whatever is missing, one tool job at a time under setupMu, and
+// succeeds when both tools are found afterwards.
+Status installTools(App& app, const InstallOptions& options = {});
+
+}  // namespace mervo

@@ -1,0 +1,48 @@
+#include "setup/ytdlp_refresh.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "core/app.hpp"
+#include "core/log.hpp"
+#include "core/text.hpp"
+#include "setup/executable_search.hpp"
+#include "setup/tool_run.hpp"
+#include "setup/tools.hpp"
+
+namespace mervo {
+
+namespace {
+
+// The marker's time is that of the last successful refresh.
+bool refreshedRecently(const std::filesystem::path& marker, std::chrono::system_clock::duration interval) {
+    std::error_code error;
+    auto modified = std::filesystem::last_write_time(marker, error);
+    if (error) return false;
+    return std::filesystem::file_time_type::clock::now() - modified < interval;
+}
+
+}  // namespace
+
+void refreshYtDlp(App& app, const RefreshOptions& options) {
+    std::lock_guard lock(app.setupMu);
+    std::filesystem::path marker = app.dataDir / ".yt-dlp-updated";
+    if (refreshedRecently(marker, options.interval)) return;
+    // A missing yt-dlp is the set-up screen's business, not the log's.
+    if (!lookPath(app.ytDlp)) return;
+
+    ToolRun run = runTool(Command{.program = app.ytDlp, .args = {"-U"}, .deadline = options.timeout});
+    logf("setup: {} -U took {} err={}: {}", app.ytDlp, formatDuration(run.elapsed), run.errorText(),
+         lastLine(run.output, run.error.value_or("")));
+    if (!run.succeeded()) return;
+    // Truncating sets the time to now; a marker that can't be written only
+    // means the next start refreshes again.
+    std::ofstream(marker, std::ios::trunc);
+    std::error_code ignored;
+    std::filesystem::last_write_time(marker, std::filesystem::file_time_type::clock::now(), ignored);
+}
+
+void App::updateYtDlp() { refreshYtDlp(*this); }
+
+}  // namespace mervo

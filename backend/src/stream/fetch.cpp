@@ -1,0 +1,86 @@
+#include "stream/fetch.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "core/app.hpp"
+#include "core/constants.hpp"
+#include "core/log.hpp"
+#include "core/text.hpp"
+#include "platform/process.hpp"
+#include "platform/temp_file.hpp"
+
+namespace mervo {
+
+namespace {
+
+bool isRangeHeader(const std::string& name) { return toLowerUnicode(name) == "range"; }
+
+Result<std::string> readWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return fail(fmt::format("open {}: can't read the file", path.string()));
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    std::string content;
+    if (!error) content.reserve(size);
+    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return fail(fmt::format("read {}: failed", path.string()));
+    return content;
+}
+
+}  // namespace
+
+Result<std::string> fetchStream(const HttpClient& client, const std::string& url,
+                                const std::map<std::string, std::string>& headers) {
+    HttpGet request{.url = url, .maxBodyBytes = streamSizeLimit + 1};
+    for (const auto& [name, value] : headers) {
+        // Our own range below decides what is fetched: the whole stream.
+        if (!isRangeHeader(name)) request.headers.emplace_back(name, value);
+    }
+    request.headers.emplace_back("Range", "bytes=0-");
+
+    auto response = client.get(request);
+    if (!response) return std::unexpected(response.error());
+    if (response->status >= 300) return fail(fmt::format("YouTube returned {}", response->statusText));
+    if (response->body.size() > streamSizeLimit) return fail("too long to stream; download it instead");
+    return std::move(response->body);
+}
+
+std::vector<std::string> remuxArguments(const std::string& output) {
+    return {"-v", "error", "-y", "-i", "pipe:0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", output};
+}
+
+Result<std::string> App::remux(const std::string& fetched) {
+    auto file = createTempFile("mervo-", "." + std::string(audioExt));
+    if (!file) return std::unexpected(file.error());
+    RemoveOnExit removeFile(*file);
+    {
+        // The index moves to the front by rewriting the output, so ffmpeg
+        // writes a file, not a pipe. The command (and its copy of the input)
+        // is gone before the output is read, so a load holds at most two
+        // copies of the stream at a time.
+        Command command{.program = ffmpeg, .args = remuxArguments(file->string()), .input = fetched};
+        hideWindow(command);
+        auto run = runCommand(command);
+        if (!run) return fail(fmt::format("ffmpeg: {} ", run.error().message()));
+        if (!run->succeeded()) {
+            return fail(fmt::format("ffmpeg: {} {}", run->statusText(), trimSpace(run->errors)));
+        }
+    }
+    return readWholeFile(*file);
+}
+
+Result<std::string> App::loadStream(const std::string& id) {
+    auto source = resolve(id);
+    if (!source) return std::unexpected(source.error());
+    auto fetched = fetchStream(*streamClient, source->url, source->headers);
+    if (!fetched) return std::unexpected(fetched.error());
+    auto remuxed = remux(*fetched);
+    if (remuxed) return remuxed;
+    logf("stream {}: remux failed, serving DASH as-is: {}", id, remuxed.error().message());
+    return fetched;
+}
+
+}  // namespace mervo

@@ -1,0 +1,213 @@
+#include "update/self_update.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/app.hpp"
+#include "core/log.hpp"
+#include "core/settings.hpp"
+#include "platform/executable.hpp"
+#include "setup/tools.hpp"
+#include "shell/shell.hpp"
+#include "update/https_client.hpp"
+#include "update/project_description.hpp"
+#include "update/signature.hpp"
+
+namespace mervo {
+
+namespace {
+
+// A signature is 88 characters of base64; anything much longer is not one.
+constexpr size_t signatureLimit = 4096;
+// A manifest is a small JSON object.
+constexpr size_t manifestLimit = 1 << 20;
+
+std::string serverAddress() {
+    std::string server = updateServerAddress();
+    while (!server.empty() && server.back() == '/') server.pop_back();
+    return server;
+}
+
+std::string downloadAddress(std::string_view platform) {
+    return fmt::format("{}/downloads/{}/latest", serverAddress(), platform);
+}
+
+// A sink that keeps the body in memory, up to a limit.
+BodySink keepUpTo(std::string& body, size_t limit) {
+    return [&body, limit](std::string_view piece) -> Status {
+        if (body.size() + piece.size() > limit) return fail(fmt::format("the answer is larger than {} bytes", limit));
+        body.append(piece);
+        return {};
+    };
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+Status closeFile(std::unique_ptr<std::FILE, FileCloser> file, const std::filesystem::path& path) {
+    if (std::fclose(file.release()) != 0) {
+        return fail(fmt::format("close {}: {}", path.string(), std::error_code(errno, std::generic_category()).message()));
+    }
+    return {};
+}
+
+// Fetches the download's detached signature and checks the download with it.
+Status checkSignature(std::string_view platform, const std::filesystem::path& downloaded,
+                      std::chrono::milliseconds limit) {
+    std::string signature;
+    auto answer = httpsGet(downloadAddress(platform) + ".sig", limit, keepUpTo(signature, signatureLimit));
+    if (!answer) return wrap("update refused: can't get its signature", answer.error());
+    if (answer->status != 200) {
+        return fail(fmt::format("update refused: can't get its signature: download failed: {}", answer->statusLine()));
+    }
+    if (auto verified = verifyReleaseSignature(downloaded, signature, updatePublicKey()); !verified) {
+        return wrap("update refused", verified.error());
+    }
+    return {};
+}
+
+// Deletes a file when it goes out of scope, whatever way out was taken.
+class RemoveOnExit {
+public:
+    explicit RemoveOnExit(std::filesystem::path path) : path_(std::move(path)) {}
+    ~RemoveOnExit() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The download arrives as a plain file; it must start like the one it replaces.
+Status copyMode(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    auto mode = std::filesystem::status(from, error).permissions();
+    if (!error) std::filesystem::permissions(to, mode, error);
+    if (error) return fail(fmt::format("chmod {}: {}", to.string(), error.message()));
+    return {};
+}
+
+std::string renameText(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code error) {
+    return fmt::format("rename {} {}: {}", from.string(), to.string(), error.message());
+}
+
+}  // namespace
+
+std::string_view updatePlatformName() {
+    static constexpr std::pair<std::string_view, std::string_view> names[] = {
+        {"darwin", "macos"}, {"windows", "windows"}, {"linux", "linux"}};
+    for (auto [system, name] : names) {
+        if (system == hostPlatformKey()) return name;
+    }
+    return hostPlatformKey();
+}
+
+std::string queryEscape(std::string_view text) {
+    std::string escaped;
+    for (unsigned char c : text) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_' || c == '.' || c == '~';
+        if (unreserved) {
+            escaped.push_back(static_cast<char>(c));
+        } else if (c == ' ') {
+            escaped.push_back('+');
+        } else {
+            escaped += fmt::format("%{:02X}", c);
+        }
+    }
+    return escaped;
+}
+
+std::string manifestAddress(std::string_view server, std::string_view platform, std::string_view version) {
+    return fmt::format("{}/manifest?platform={}&v={}", server, queryEscape(platform), queryEscape(version));
+}
+
+VersionInfo checkVersion(std::string_view platform, std::chrono::milliseconds limit) {
+    VersionInfo info{.current = currentVersion(projectDescription())};
+    std::string body;
+    auto answer = httpsGet(manifestAddress(serverAddress(), platform, info.current), limit, keepUpTo(body, manifestLimit));
+    if (!answer) {
+        logf("update: version check failed: {}", answer.error().message());
+        return info;
+    }
+    auto manifest = answer->status == 200 ? nlohmann::json::parse(body, nullptr, false) : nlohmann::json();
+    auto version = manifest.is_object() ? manifest.find("version") : manifest.end();
+    bool usable = manifest.is_object() && (version == manifest.end() || version->is_string());
+    if (!usable) {
+        logf("update: unusable manifest response: {}", answer->statusLine());
+        return info;
+    }
+    if (version != manifest.end()) info.latest = version->get<std::string>();
+    return info;
+}
+
+Status download(std::string_view platform, const std::filesystem::path& destination, std::chrono::milliseconds limit) {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    // The file is made only once the answer is known to be the executable.
+    auto openOnce = [&]() -> Status {
+        if (file) return {};
+        file.reset(std::fopen(destination.string().c_str(), "wb"));
+        if (!file) {
+            return fail(fmt::format("open {}: {}", destination.string(),
+                                    std::error_code(errno, std::generic_category()).message()));
+        }
+        return {};
+    };
+    auto answer = httpsGet(downloadAddress(platform), limit, [&](std::string_view piece) -> Status {
+        if (auto opened = openOnce(); !opened) return opened;
+        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+            return fail(fmt::format("write {}: {}", destination.string(),
+                                    std::error_code(errno, std::generic_category()).message()));
+        }
+        return {};
+    });
+    if (!answer) return std::unexpected(answer.error());
+    if (answer->status != 200) return fail(fmt::format("download failed: {}", answer->statusLine()));
+    if (auto opened = openOnce(); !opened) return opened;  // an empty body
+    return closeFile(std::move(file), destination);
+}
+
+Status updateWindows(const App& app, const UpdateOptions& options) {
+    if (app.executablePath.empty()) return fail("can't determine the running executable's path");
+    const std::filesystem::path& executable = app.executablePath;
+    std::filesystem::path newFile = executable.string() + ".new";
+    std::filesystem::path oldFile = executable.string() + ".old";
+    RemoveOnExit removeNew(newFile);  // after a success it is gone already
+
+    if (auto downloaded = download(options.platform, newFile, options.limit); !downloaded) return downloaded;
+    if (auto verified = checkSignature(options.platform, newFile, options.limit); !verified) return verified;
+    if (auto moded = copyMode(executable, newFile); !moded) return moded;
+
+    std::error_code ignored;
+    std::filesystem::remove(oldFile, ignored);
+    if (auto error = options.rename(executable, oldFile)) {
+        return wrap(fmt::format("can't replace {}", executable.string()), Error(renameText(executable, oldFile, error)));
+    }
+    if (auto error = options.rename(newFile, executable)) {
+        options.rename(oldFile, executable);
+        return fail(renameText(newFile, executable, error));
+    }
+    return {};
+}
+
+VersionInfo App::Version() { return checkVersion(); }
+
+Status App::Update() { return updateWindows(*this); }
+
+Status App::Restart() {
+    // The path taken at start: after Update it names the new version, where
+    // asking the system now would name the ".old" file we run from.
+    if (executablePath.empty()) return fail("can't determine the running executable's path");
+    if (auto started = startDetached(executablePath); !started) return started;
+    if (Shell* shell = ctx.load()) shell->quit();
+    return {};
+}
+
+}  // namespace mervo

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "core/app.hpp"
+#include "import/matching.hpp"
+#include "support/test_support.hpp"
+
+namespace mervo {
+namespace {
+
+using testing::FakeYtDlp;
+
+TEST(MatchQuery, FirstArtistAndTheTitleWithoutRemasterNotes) {
+    struct Case {
+        const char* artist;
+        const char* title;
+        const char* query;
+    };
+    for (const Case& c : {
+             Case{"Artist", "Song - 2011 Remaster", "Artist - Song"},
+             Case{"Artist", "Song - Remastered 2009", "Artist - Song"},
+             Case{"Artist", "Song - REMASTER", "Artist - Song"},
+             Case{"Artist", "Song (Remastered)", "Artist - Song (Remastered)"},
+             Case{"Artist", "Song - Live Version", "Artist - Song - Live Version"},
+             Case{"Artist", "A - B - 2011 Remaster", "Artist - A"},
+             Case{"Artist", "Song-Remaster", "Artist - Song-Remaster"},
+             Case{"A, B", "Song", "A - Song"},
+             Case{"Tyler, The Creator", "Song", "Tyler - Song"},
+             Case{"A,B", "Song", "A,B - Song"},
+         }) {
+        EXPECT_EQ(matchQuery(Track{"", c.title, c.artist, 0}), c.query) << c.artist << " / " << c.title;
+    }
+}
+
+Song candidate(const char* id, const char* title, std::int64_t duration, const char* channel = "Channel") {
+    return Song{id, title, channel, duration, std::string("img/") + id};
+}
+
+TEST(BestMatch, ScoresLengthVariantsAndChannels) {
+    struct Case {
+        const char* name;
+        const char* title;
+        std::int64_t duration;
+        std::vector<Song> candidates;
+        std::optional<std::string> best;
+        bool acceptable;
+    };
+    for (const Case& c : {
+             Case{"a variant loses to a worse length",
+                  "Song", 200, {candidate("live", "Song (Live)", 200), candidate("studio", "Song", 230)}, "studio", true},
+             Case{"agreeing variants cost nothing", "Song (Live)", 200, {candidate("live", "Song (LIVE)", 200)}, "live",
+                  true},
+             Case{"45 seconds off is accepted", "Song", 200, {candidate("a", "Song", 245)}, "a", true},
+             Case{"46 seconds off is not", "Song", 200, {candidate("a", "Song", 246)}, "a", false},
+             Case{"46 seconds off on a Topic channel is", "Song", 200,
+                  {candidate("a", "Song", 246, "Artist - Topic")}, "a", true},
+             Case{"the Topic suffix is case-sensitive", "Song", 200, {candidate("a", "Song", 246, "Artist - topic")},
+                  "a", false},
+             Case{"a variant is never accepted", "Song", 200, {candidate("a", "Song (Remix)", 200, "A - Topic")}, "a",
+                  false},
+             Case{"variant words are found inside words", "Song", 200, {candidate("a", "Delivery", 200)}, "a", false},
+             Case{"a tie keeps the earlier", "Song", 200, {candidate("a", "Song", 190), candidate("b", "Song", 210)},
+                  "a", true},
+             Case{"unknown length takes the first that agrees", "Song", 0,
+                  {candidate("a", "Song Karaoke", 100), candidate("b", "Song", 900), candidate("c", "Song", 100)}, "b",
+                  true},
+             Case{"unknown length prefers a later Topic channel", "Song", 0,
+                  {candidate("a", "Song", 100), candidate("b", "Song", 900, "X - Topic")}, "b", true},
+             Case{"Unicode lower case", "SONG \u00c9 SLOWED", 200, {candidate("a", "song \u00e9 slowed", 200)}, "a",
+                  true},
+             Case{"Unicode capitals of a variant word", "Song", 200, {candidate("a", "Song \u1e3aIVE", 200)}, "a",
+                  true},
+             Case{"no candidates", "Song", 200, {}, std::nullopt, false},
+         }) {
+        BestMatch match = bestMatch(c.candidates, c.title, c.duration);
+        EXPECT_EQ(match.song ? std::optional(match.song->id) : std::nullopt, c.best) << c.name;
+        EXPECT_EQ(match.acceptable, c.acceptable) << c.name;
+    }
+}
+
+TEST(Match, SearchesSixAndAnswersWithThePlaylistsNames) {
+    FakeYtDlp fake(nlohmann::json::array({{{"stdout",
+                                            "aaaaaaaaaaa\tSong (Live)\tArtist\t200\n"
+                                            "bbbbbbbbbbb\tSong\tArtist - Topic\t230\n"}}}));
+    testing::ScopedEnv thumbnails("MERVO_THUMBNAIL_BASE", "https://img.test");
+    auto app = NewApp();
+    auto song = app->Match(Track{"spotify:track:1", "Song - 2011 Remaster", "Artist, Guest", 200});
+    ASSERT_TRUE(song) << song.error().message();
+    EXPECT_EQ(*song, (Song{"bbbbbbbbbbb", "Song - 2011 Remaster", "Artist, Guest", 230,
+                           "https://img.test/vi/bbbbbbbbbbb/hqdefault.jpg"}));
+    ASSERT_EQ(fake.calls().size(), 1u);
+    EXPECT_EQ(fake.calls()[0].back(), "ytsearch6:Artist - Song");
+}
+
+TEST(Match, FailsWithoutAnAcceptableCandidate) {
+    struct Case {
+        const char* name;
+        nlohmann::json rule;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"no results", {{"stdout", ""}}, "no match for A, B \u2013 Song"},
+             Case{"only a variant", {{"stdout", "aaaaaaaaaaa\tSong (Karaoke)\tA\t200\n"}}, "no match for A, B \u2013 Song"},
+             Case{"the search failed", {{"stderr", "ERROR: Unable to download API page\n"}, {"exit", 1}},
+                  "Unable to download API page"},
+         }) {
+        FakeYtDlp fake(nlohmann::json::array({c.rule}));
+        auto song = NewApp()->Match(Track{"", "Song", "A, B", 200});
+        ASSERT_FALSE(song) << c.name;
+        EXPECT_EQ(song.error().message(), c.message) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace mervo

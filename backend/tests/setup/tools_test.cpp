@@ -1,0 +1,161 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "setup/tool_fixture.hpp"
+#include "setup/tools.hpp"
+
+namespace mervo {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using testing::ScopedEnv;
+using testing::ToolMachine;
+
+std::vector<std::string> wingetLine(const std::string& program, const std::string& package) {
+    return {program, "install", "--id", package, "--exact", "--source", "winget", "--scope", "user", "--silent",
+            "--disable-interactivity", "--accept-source-agreements", "--accept-package-agreements"};
+}
+
+const InstallOptions onWindows{.platform = "windows"};
+
+TEST(LastLine, GivesTheLastNonBlankLineElseTheError) {
+    struct Case {
+        const char* output;
+        const char* error;
+        const char* line;
+    } cases[] = {
+        {"Found yt-dlp\r\nInstalling\r\n  Installer failed: 1603  \r\n\r\n", "exit status 1", "Installer failed: 1603"},
+        {"progress 10%\rprogress 100%\r", "", "progress 100%"},
+        {"one line", "", "one line"},
+        {"  \n\t\r\n", "exit status 2", "exit status 2"},
+        {"", "signal: killed", "signal: killed"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lastLine(c.output, c.error), c.line) << c.output;
+}
+
+TEST(MissingTools, FindsBareNamesOnTheSearchPath) {
+    ToolMachine machine;
+    ToolMachine::addTool(machine.links() / "ffmpeg");
+    auto app = NewApp();
+    EXPECT_EQ(app->MissingTools(), std::vector<std::string>{"yt-dlp"});
+    ToolMachine::addTool(machine.links() / "yt-dlp");
+    EXPECT_EQ(app->MissingTools(), std::vector<std::string>{});
+}
+
+TEST(InstallTools, RunsNothingWhenBothToolsArePresentEvenWithoutWinget) {
+    ToolMachine machine;
+    ToolMachine::addTool(machine.links() / "yt-dlp");
+    ToolMachine::addTool(machine.links() / "ffmpeg");
+    auto app = NewApp();
+    EXPECT_TRUE(installTools(*app, onWindows));
+    EXPECT_TRUE(app->InstallTools());  // this platform's row: nothing to do either
+}
+
+TEST(InstallTools, TakesAToolPathByExistence) {
+    ToolMachine machine;
+    ToolMachine::addTool(machine.links() / "ffmpeg");
+    ToolMachine::addTool(machine.root() / "my-yt-dlp");
+    {
+        ScopedEnv ytDlp("YT_DLP_PATH", (machine.root() / "my-yt-dlp").string());
+        EXPECT_EQ(NewApp()->MissingTools(), std::vector<std::string>{});
+    }
+    ScopedEnv ytDlp("YT_DLP_PATH", (machine.root() / "gone" / "yt-dlp").string());
+    machine.addWinget();  // "installs" without making the file appear there
+    auto app = NewApp();
+    EXPECT_EQ(app->MissingTools(), std::vector<std::string>{"yt-dlp"});
+    auto installed = installTools(*app, onWindows);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(), "installed, but yt-dlp still can't be found. Restart Mervo and try again");
+}
+
+TEST(InstallTools, WithoutWingetAsksForAppInstallerAndRunsNothing) {
+    ToolMachine machine;
+    auto app = NewApp();
+    auto installed = installTools(*app, onWindows);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(),
+              "winget isn't available. Install \"App Installer\" from the Microsoft Store, then try again");
+    EXPECT_TRUE(machine.wingetCalls().empty());
+}
+
+TEST(InstallTools, InstallsEachMissingToolInOrderIntoTheLinkFolder) {
+    ToolMachine machine;
+    machine.addWinget({{{"match", "yt-dlp.yt-dlp"}, {"install", (machine.links() / "yt-dlp").string()}},
+                       {{"match", "yt-dlp.FFmpeg"}, {"install", (machine.links() / "ffmpeg").string()}}});
+    auto app = NewApp();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(installTools(*app, onWindows));
+    std::string log = ::testing::internal::GetCapturedStderr();
+
+    std::string winget = machine.winget().string();
+    auto ytDlpLine = wingetLine(winget, "yt-dlp.yt-dlp");
+    auto ffmpegLine = wingetLine(winget, "yt-dlp.FFmpeg");
+    EXPECT_EQ(machine.wingetCalls(), (std::vector<std::vector<std::string>>{
+                                         {ytDlpLine.begin() + 1, ytDlpLine.end()},
+                                         {ffmpegLine.begin() + 1, ffmpegLine.end()}}));
+    EXPECT_THAT(log, ContainsRegex("setup: " + winget +
+                                   " install --id yt-dlp.FFmpeg --exact --source winget --scope user --silent "
+                                   "--disable-interactivity --accept-source-agreements --accept-package-agreements "
+                                   "took [0-9]+s err=<nil>\n"));
+    EXPECT_EQ(app->MissingTools(), std::vector<std::string>{});
+}
+
+TEST(InstallTools, WithOnlyFfmpegMissingRunsOneCommand) {
+    ToolMachine machine;
+    ToolMachine::addTool(machine.links() / "yt-dlp");
+    machine.addWinget({{{"install", (machine.links() / "ffmpeg").string()}}});
+    auto app = NewApp();
+    auto commands = installCommands(app->MissingTools(), "windows");
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(*commands, std::vector<std::vector<std::string>>{wingetLine(machine.winget().string(), "yt-dlp.FFmpeg")});
+    EXPECT_TRUE(installTools(*app, onWindows));
+    ASSERT_EQ(machine.wingetCalls().size(), 1u);
+    EXPECT_EQ(machine.wingetCalls()[0][2], "yt-dlp.FFmpeg");
+}
+
+TEST(InstallTools, AFailingInstallStopsBeforeTheNextWithItsLastLine) {
+    ToolMachine machine;
+    machine.addWinget({{{"match", "yt-dlp.yt-dlp"},
+                        {"stdout", "Found yt-dlp [yt-dlp.yt-dlp]\r\nInstalling...\r\nInstaller failed with exit code: "
+                                   "1603\r\n\r\n"},
+                        {"exit", 1}}});
+    auto app = NewApp();
+    auto installed = installTools(*app, onWindows);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(), "winget failed: Installer failed with exit code: 1603");
+    EXPECT_EQ(machine.wingetCalls().size(), 1u);
+}
+
+TEST(InstallTools, AHangingInstallIsKilledAtTheOneDeadline) {
+    ToolMachine machine;
+    machine.addWinget({{{"delay", 600}}});
+    auto app = NewApp();
+    ::testing::internal::CaptureStderr();
+    auto installed = installTools(*app, {.platform = "windows", .timeout = 1s});
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(), "installing yt-dlp and ffmpeg timed out after 1s");
+    EXPECT_THAT(log, HasSubstr("--accept-package-agreements took 1s err=signal: killed\n"));
+    EXPECT_EQ(machine.wingetCalls().size(), 1u);  // the second is never started
+}
+
+TEST(InstallTools, OtherPlatformsUseTheirOwnPackageManager) {
+    ToolMachine machine;
+    std::filesystem::create_symlink("/bin/true", machine.root() / "bin" / "brew");
+    auto darwin = installCommands({"yt-dlp", "ffmpeg"}, "darwin");
+    ASSERT_TRUE(darwin);
+    std::string brew = (machine.root() / "bin" / "brew").string();
+    EXPECT_EQ(*darwin, (std::vector<std::vector<std::string>>{{brew, "install", "yt-dlp"}, {brew, "install", "ffmpeg"}}));
+
+    auto linux = installCommands({"ffmpeg"}, "linux");
+    ASSERT_FALSE(linux);
+    EXPECT_EQ(linux.error().message(),
+              "Mervo can't install yt-dlp and ffmpeg here. Install them with your package manager "
+              "(on Debian: sudo apt install yt-dlp ffmpeg), then try again");
+}
+
+}  // namespace
+}  // namespace mervo

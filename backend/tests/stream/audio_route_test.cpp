@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+
+#include <httplib.h>
+
+#include "core/app.hpp"
+#include "server/asset_server.hpp"
+#include "server/byte_ranges.hpp"
+#include "support/stream_host.hpp"
+#include "support/test_support.hpp"
+
+namespace mervo {
+namespace {
+
+using testing::ScopedEnv;
+using testing::StreamHost;
+using testing::TempDir;
+
+const EmbeddedFile pageFiles[] = {
+    {"/index.html", "<!doctype html>"},
+    {"/Audio/aaaaaaaaaaa", "page file"},
+    {"/audioaaaaaaaaaaa", "page file"},
+};
+
+constexpr const char* downloadedID = "downloaded1";
+constexpr const char* streamedID = "streamed_01";
+
+std::string numbered(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+}
+
+// The real asset server with the audio route in front of the page files, a
+// downloaded song in the audio folder and a stand-in resolver that counts
+// the loads and points at the local stream host.
+class AudioRouteTest : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeVariable{"HOME", home.path().string()};
+    ScopedEnv authority{"MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string()};
+    ScopedEnv noFfmpeg{"FFMPEG_PATH", "mervo-missing-ffmpeg"};
+    StreamHost host;
+    std::unique_ptr<App> app = NewApp();
+    std::unique_ptr<AssetServer> server;
+    std::string cookie;
+    const std::string fileBytes = numbered(1000);
+    std::mutex mutex;
+    int loads = 0;
+    std::string streamBody = numbered(5000);
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+
+    void SetUp() override {
+        testing::writeFile(app->audioPath(downloadedID), fileBytes);
+        app->resolve = [this](const std::string& id) -> Result<streamSrc> {
+            if (id == "gatedgated1") gate.wait();
+            std::lock_guard lock(mutex);
+            ++loads;
+            if (id == "failing0001") return fail("Video unavailable");
+            return streamSrc{host.serve(id, {.body = streamBody}), {}};
+        };
+        auto started = AssetServer::start(
+            *app, {.files = pageFiles, .middleware = [this](HttpHandler next) {
+                       return app->audioMiddleware(std::move(next));
+                   }});
+        ASSERT_TRUE(started) << started.error().message();
+        server = std::move(*started);
+        auto session = client().Post("/session", {{"X-Mervo-Token", server->token()}}, "", "text/plain");
+        ASSERT_TRUE(session);
+        cookie = session->get_header_value("Set-Cookie");
+        cookie = cookie.substr(0, cookie.find(';'));
+    }
+
+    httplib::Client client() const { return httplib::Client("127.0.0.1", server->port()); }
+
+    httplib::Result get(const std::string& path, httplib::Headers headers = {}) {
+        headers.emplace("Cookie", cookie);
+        return client().Get(path, headers);
+    }
+
+    long holders(const std::string& id) {
+        std::lock_guard lock(app->streamMu);
+        auto found = app->streams.find(id);
+        return found == app->streams.end() ? 0 : found->second.use_count();
+    }
+
+    int loadCount() {
+        std::lock_guard lock(mutex);
+        return loads;
+    }
+};
+
+TEST_F(AudioRouteTest, OnlyWholeVideoIDsAreAudio) {
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    for (const Case& c : {
+             Case{"/audio/", 404, "404 page not found\n"},
+             Case{"/audio/downloaded1.m4a", 404, "404 page not found\n"},
+             Case{"/audio/downloaded1/", 404, "404 page not found\n"},
+             Case{"/audio/short", 404, "404 page not found\n"},
+             Case{"/Audio/aaaaaaaaaaa", 200, "page file"},
+             Case{"/audioaaaaaaaaaaa", 200, "page file"},
+         }) {
+        auto answer = get(c.path);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_EQ(answer->body, c.body) << c.path;
+    }
+    EXPECT_EQ(loadCount(), 0);
+}
+
+TEST_F(AudioRouteTest, ServesADownloadedFileAndMarksItUsed) {
+    auto path = app->audioPath(downloadedID);
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(path, old);
+
+    auto whole = get("/audio/downloaded1?t=12");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, fileBytes);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "audio/mp4");
+    EXPECT_EQ(whole->get_header_value("Accept-Ranges"), "bytes");
+    EXPECT_EQ(whole->get_header_value("Content-Length"), "1000");
+    EXPECT_GT(std::filesystem::last_write_time(path), old + std::chrono::hours(47));
+    std::string lastModified = whole->get_header_value("Last-Modified");
+    auto modified = parseHttpDate(lastModified);
+    ASSERT_TRUE(modified) << lastModified;
+    EXPECT_NEAR(static_cast<double>(*modified), static_cast<double>(std::time(nullptr)), 5);
+    EXPECT_EQ(loadCount(), 0);
+}
+
+TEST_F(AudioRouteTest, FileAnswersFollowRangesAndConditions) {
+    // Every answer marks the file as used, so its time moves on with each
+    // request: the conditions are judged against dates far from it.
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+        std::string body;
+        std::string contentRange;
+    };
+    for (const Case& c : {
+             Case{"single range", {{"Range", "bytes=10-19"}}, 206, fileBytes.substr(10, 10), "bytes 10-19/1000"},
+             Case{"last bytes", {{"Range", "bytes=-100"}}, 206, fileBytes.substr(900), "bytes 900-999/1000"},
+             Case{"beyond the end", {{"Range", "bytes=1000-"}}, 416, "invalid range: failed to overlap\n",
+                  "bytes */1000"},
+             Case{"not modified", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, 304, "", ""},
+             Case{"modified since", {{"If-Modified-Since", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 200, fileBytes, ""},
+             Case{"unmodified since failed", {{"If-Unmodified-Since", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 412, "", ""},
+             Case{"if-range outdated", {{"Range", "bytes=0-9"}, {"If-Range", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 200,
+                  fileBytes, ""},
+         }) {
+        auto answer = get("/audio/downloaded1", c.headers);
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, c.status) << c.name;
+        EXPECT_EQ(answer->body, c.body) << c.name;
+        EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange) << c.name;
+        if (c.status == 206) {
+            EXPECT_EQ(answer->get_header_value("Content-Type"), "audio/mp4") << c.name;
+        }
+    }
+}
+
+TEST_F(AudioRouteTest, MultipleRangesComeAsMultipartByteranges) {
+    auto answer = get("/audio/downloaded1", {{"Range", "bytes=0-1,998-"}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 206);
+    std::string type = answer->get_header_value("Content-Type");
+    ASSERT_TRUE(type.starts_with("multipart/byteranges; boundary=")) << type;
+    std::string boundary = type.substr(type.find('=') + 1);
+    EXPECT_EQ(answer->body, "--" + boundary + "\r\nContent-Range: bytes 0-1/1000\r\nContent-Type: audio/mp4\r\n\r\nab" +
+                                "\r\n--" + boundary +
+                                "\r\nContent-Range: bytes 998-999/1000\r\nContent-Type: audio/mp4\r\n\r\n" +
+                                fileBytes.substr(998) + "\r\n--" + boundary + "--\r\n");
+    EXPECT_EQ(answer->get_header_value("Content-Length"), std::to_string(answer->body.size()));
+}
+
+TEST_F(AudioRouteTest, HeadGetsTheHeadersAlone) {
+    auto answer = client().Head("/audio/downloaded1", {{"Cookie", cookie}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Length"), "1000");
+    EXPECT_TRUE(answer->body.empty());
+}
+
+TEST_F(AudioRouteTest, StreamsFromMemoryWithoutValidators) {
+    auto whole = get("/audio/streamed_01");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, streamBody);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "audio/mp4");
+    EXPECT_FALSE(whole->has_header("Last-Modified"));
+    EXPECT_FALSE(whole->has_header("ETag"));
+
+    auto tail = get("/audio/streamed_01", {{"Range", "bytes=-100"}});
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->status, 206);
+    EXPECT_EQ(tail->body, streamBody.substr(4900));
+    EXPECT_EQ(tail->get_header_value("Content-Range"), "bytes 4900-4999/5000");
+    EXPECT_EQ(tail->get_header_value("Accept-Ranges"), "bytes");
+    EXPECT_EQ(loadCount(), 1);
+    EXPECT_EQ(host.requests().size(), 1u);
+}
+
+TEST_F(AudioRouteTest, DownloadedSongIsServedFromItsFileEvenWhenCached) {
+    ASSERT_TRUE(app->streamAudio({}, downloadedID));
+    ASSERT_EQ(loadCount(), 1);
+    auto answer = get("/audio/downloaded1");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, fileBytes);
+    EXPECT_EQ(loadCount(), 1);
+}
+
+TEST_F(AudioRouteTest, FailedLoadAnswers502WithItsText) {
+    ::testing::internal::CaptureStderr();
+    auto answer = get("/audio/failing0001");
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 502);
+    EXPECT_EQ(answer->body, "Video unavailable\n");
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_NE(log.find("stream failing0001: Video unavailable"), std::string::npos) << log;
+}
+
+TEST_F(AudioRouteTest, ClientThatGoesAwayStopsWaitingButTheLoadGoesOn) {
+    ::testing::internal::CaptureStderr();
+    {
+        httplib::Client impatient("127.0.0.1", server->port());
+        impatient.set_read_timeout(0, 200'000);
+        EXPECT_FALSE(impatient.Get("/audio/gatedgated1", {{"Cookie", cookie}}));
+    }
+    // The cache and the load task hold the entry; the request let go of it.
+    while (holders("gatedgated1") != 2) std::this_thread::yield();
+    open.set_value();
+    auto answer = get("/audio/gatedgated1");
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, streamBody);
+    EXPECT_EQ(loadCount(), 1);
+    EXPECT_NE(log.find("stream gatedgated1: request cancelled"), std::string::npos) << log;
+}
+
+TEST(AudioRoute, StreamedSongHasItsIndexFirst) {
+    TempDir home;
+    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv authority("MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string());
+    StreamHost host;
+    auto app = NewApp();
+    std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
+    app->resolve = [&](const std::string&) -> Result<streamSrc> { return streamSrc{url, {}}; };
+    httplib::Server server;
+    server.Get(".*", app->audioMiddleware([](const httplib::Request&, httplib::Response&) {}));
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    auto answer = httplib::Client("127.0.0.1", port).Get("/audio/abcdefghijk");
+    server.stop();
+    serving.join();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    auto boxes = testing::topLevelBoxes(answer->body);
+    auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    ASSERT_NE(moov, boxes.end());
+    EXPECT_LT(moov, std::find(boxes.begin(), boxes.end(), "mdat"));
+}
+
+}  // namespace
+}  // namespace mervo

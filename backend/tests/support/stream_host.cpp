@@ -1,0 +1,129 @@
+#include "support/stream_host.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include "support/test_support.hpp"
+
+namespace mervo::testing {
+
+namespace {
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// Kept for the whole test run; the folder goes with the process's temp files.
+const TempDir& fixtureFolder() {
+    static TempDir folder;
+    return folder;
+}
+
+}  // namespace
+
+const TestCertificates& testCertificates() {
+    static const TestCertificates made = [] {
+        const auto& dir = fixtureFolder();
+        TestCertificates certificates{dir / "ca.pem", dir / "host.pem", dir / "host.key"};
+        std::string folder = dir.path().string();
+        writeFile(dir / "host.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        run(fmt::format(
+            "cd '{0}' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+            "-subj '/CN=Mervo Test CA' -keyout ca.key -out ca.pem 2>/dev/null && "
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' "
+            "-keyout host.key -out host.csr 2>/dev/null && "
+            "openssl x509 -req -in host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+            "-extfile host.ext -out host.pem 2>/dev/null",
+            folder));
+        return certificates;
+    }();
+    return made;
+}
+
+const std::string& fragmentedTone(int seconds) {
+    static std::mutex mutex;
+    static std::map<int, std::string> tones;
+    std::lock_guard lock(mutex);
+    auto found = tones.find(seconds);
+    if (found != tones.end()) return found->second;
+    auto path = fixtureFolder() / fmt::format("tone-{}.m4a", seconds);
+    run(fmt::format("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration={} -c:a aac -b:a 128k "
+                    "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 -f mp4 '{}'",
+                    seconds, path.string()));
+    return tones.emplace(seconds, readFile(path)).first->second;
+}
+
+std::vector<std::string> topLevelBoxes(const std::string& bytes) {
+    std::vector<std::string> types;
+    size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        auto byte = [&](size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])); };
+        std::uint64_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        types.push_back(bytes.substr(at + 4, 4));
+        if (size == 1 && at + 16 <= bytes.size()) {
+            size = 0;
+            for (size_t i = 8; i < 16; ++i) size = size << 8 | byte(i);
+        }
+        if (size < 8) break;
+        at += size;
+    }
+    return types;
+}
+
+StreamHost::StreamHost() {
+    const auto& certificates = testCertificates();
+    server_ = std::make_unique<httplib::SSLServer>(certificates.certificate.c_str(), certificates.key.c_str());
+    server_->Get(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+        Answer answer;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.emplace_back(request.headers.begin(), request.headers.end());
+            auto found = answers_.find(request.matches[1].str());
+            if (found == answers_.end()) {
+                response.status = 404;
+                return;
+            }
+            answer = found->second;
+        }
+        response.status = answer.status;
+        if (answer.trickle) {
+            response.set_chunked_content_provider("audio/mp4", [](size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return sink.write("x", 1);
+            });
+        } else if (answer.zeroBytes > 0) {
+            response.set_content_provider(answer.zeroBytes, "audio/mp4",
+                                          [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              static const std::string zeros(1 << 16, '\0');
+                                              (void)offset;
+                                              return sink.write(zeros.data(), std::min(length, zeros.size()));
+                                          });
+        } else {
+            response.set_content(answer.body, "audio/mp4");
+        }
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
+}
+
+StreamHost::~StreamHost() {
+    server_->stop();
+    thread_.join();
+}
+
+std::string StreamHost::serve(const std::string& name, Answer answer) {
+    std::lock_guard lock(mutex_);
+    answers_[name] = std::move(answer);
+    return fmt::format("https://127.0.0.1:{}/{}", port_, name);
+}
+
+std::vector<std::multimap<std::string, std::string>> StreamHost::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+}  // namespace mervo::testing
