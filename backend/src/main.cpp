@@ -50,6 +50,11 @@ int serve(int port) {
     exitWithoutWaiting();
 }
 
+// The record of a windowed run. It is never destroyed: the start-up hook's
+// background work (the yt-dlp refresh) may still use it when the window has
+// closed, and the process ends without waiting for that work.
+App& lastingApp() { return *NewApp().release(); }
+
 // The page of this start, shown by a shell with a window.
 WindowOptions windowFor(App& app, const AssetServer& server, const char* profileName) {
     std::string base = server.baseAddress();
@@ -63,23 +68,23 @@ WindowOptions windowFor(App& app, const AssetServer& server, const char* profile
 Status runGtkWindow(bool automation) {
     auto shell = GtkShell::create();
     if (!shell) return std::unexpected(shell.error());
-    auto app = NewApp();
-    auto server = startServer(*app, 0);
+    App& app = lastingApp();
+    auto server = startServer(app, 0);
     if (!server) return std::unexpected(server.error());
     onInterrupt([&window = **shell] { window.quit(); });
-    return (*shell)->run({.window = windowFor(*app, **server, "webkit"), .automation = automation});
+    return (*shell)->run({.window = windowFor(app, **server, "webkit"), .automation = automation});
 }
 #endif
 
 Status runBrowserWindow() {
     std::optional<std::string> browser = BrowserShell::findBrowser();
     if (!browser) return fail("can't open the window: no Chromium-family browser is installed");
-    auto app = NewApp();
-    auto server = startServer(*app, 0);
+    App& app = lastingApp();
+    auto server = startServer(app, 0);
     if (!server) return std::unexpected(server.error());
     BrowserShell shell(*browser);
     onInterrupt([&shell] { shell.quit(); });
-    return shell.run(windowFor(*app, **server, "browser"));
+    return shell.run(windowFor(app, **server, "browser"));
 }
 
 Status runWindow(ShellKind kind, bool automation) {
