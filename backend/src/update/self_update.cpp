@@ -1,5 +1,7 @@
 #include "update/self_update.hpp"
 
+#include "platform/temp_file.hpp"
+
 #include <cstdio>
 #include <memory>
 
@@ -75,20 +77,6 @@ Status checkSignature(std::string_view platform, const std::filesystem::path& do
     return {};
 }
 
-// Deletes a file when it goes out of scope, whatever way out was taken.
-class RemoveOnExit {
-public:
-    explicit RemoveOnExit(std::filesystem::path path) : path_(std::move(path)) {}
-    ~RemoveOnExit() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-
-private:
-    std::filesystem::path path_;
-};
 
 // The download arrives as a plain file; it must start like the one it replaces.
 Status copyMode(const std::filesystem::path& from, const std::filesystem::path& to) {
