@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,16 +15,21 @@
 
 namespace mervo {
 
-// How a client talks HTTPS. Fixed at construction, so tests make clients
+// How a client talks HTTP. Fixed at construction, so tests make clients
 // with short limits instead of waiting out the real ones.
 struct HttpClientOptions {
     // Covers the whole exchange: connecting, redirects, waiting for the
     // answer and reading the body.
     std::chrono::milliseconds timeLimit{std::chrono::seconds(60)};
-    long maxRedirects = 10;
+    int maxRedirects = 10;
+    // Refuses plain http, also where a redirect leads.
+    bool httpsOnly = false;
     // A PEM file of certificate authorities trusted besides the system's
-    // store; "" for the system's store alone.
+    // store; "" for the system's store alone. Only the libcurl client reads
+    // it: on Windows an extra authority must be added to the system's store.
     std::string extraCACertsFile;
+    // Sent as User-Agent unless the request names its own; "" sends none.
+    std::string userAgent;
 };
 
 struct HttpGet {
@@ -33,25 +42,51 @@ struct HttpGet {
 
 struct HttpResponse {
     int status = 0;
-    std::string statusText;  // code and reason phrase: "403 Forbidden"
+    std::string reason;  // as the server sent it; HTTP/2 sends none
     std::string body;
+
+    // "404 Not Found": the server's reason, else the standard phrase.
+    std::string statusLine() const;
 };
 
-// An HTTPS client for GET requests: follows redirects, keeps no cookies,
-// verifies peers against the system's certificate store plus the optional
-// extra file. Safe to share between threads: each exchange has its own
-// connection state.
+// Takes a body piece by piece as it arrives; an error ends the exchange and
+// becomes its error, unchanged.
+using BodySink = std::function<Status(std::string_view piece)>;
+
+// An HTTP(S) client for GET requests: follows redirects, keeps no cookies,
+// verifies peers against the system's certificate store (plus the optional
+// extra file). libcurl on Linux, WinHTTP on Windows. Safe to share between
+// threads: each exchange has its own connection state.
 class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});
 
-    // Any status is an answer; only a transport failure (including the time
-    // limit striking) is an error, worded like 'Get "<url>": <reason>'.
+    // The final answer with its body in memory. Any status is an answer;
+    // only a transport failure (including the time limit striking) is an
+    // error, worded like 'Get "<url>": <reason>'.
     Result<HttpResponse> get(const HttpGet& request) const;
+
+    // The same, but the body of a 200 answer goes to the sink as it arrives
+    // (the response's body stays empty); other answers' bodies are dropped.
+    Result<HttpResponse> get(const HttpGet& request, const BodySink& sink) const;
 
     const HttpClientOptions& options() const { return options_; }
 
+    // What an exchange knows before its body: the final answer's status
+    // line and the length it announced.
+    struct Head {
+        int status = 0;
+        std::string reason;
+        std::optional<std::uint64_t> contentLength;
+    };
+    // Takes each piece of the body: true to go on reading, false when
+    // enough has been read (the exchange still succeeds), or an error.
+    using BodyReader = std::function<Result<bool>(const Head& head, std::string_view piece)>;
+
 private:
+    // The platform's half: one exchange, the body handed to the reader.
+    Result<Head> exchange(const HttpGet& request, const BodyReader& reader) const;
+
     HttpClientOptions options_;
 };
 

@@ -22,4 +22,8 @@ Status openInSystemBrowser(const std::string& address);
 // The first program of the list found on PATH, as a full path.
 std::optional<std::string> findProgram(const std::vector<std::string>& names);
 
+// An installed Chromium-family browser that can show the page in app mode:
+// on Windows Edge first, from where it is installed; elsewhere from PATH.
+std::optional<std::string> findChromiumBrowser();
+
 }  // namespace mervo

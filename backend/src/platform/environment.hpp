@@ -11,4 +11,7 @@ std::optional<std::string> environmentVariable(const std::string& name);
 // nullopt removes the variable. On Windows an empty value removes it too.
 void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value);
 
+// True when the process runs as the POSIX superuser; never on Windows.
+bool runningAsRoot();
+
 }  // namespace mervo

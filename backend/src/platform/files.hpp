@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -45,5 +46,13 @@ Status replaceFile(const std::filesystem::path& from, const std::filesystem::pat
 
 // Removes a file. One that is already gone counts as removed.
 Status removeFile(const std::filesystem::path& path);
+
+// Creates the file only when no file of that name exists: true when it was
+// created (empty, and closed again), false when the name was taken.
+Result<bool> createNewFile(const std::filesystem::path& path);
+
+// std::fopen for a path as the system spells it: on Windows the narrow
+// functions speak the ANSI code page, which cannot name every file.
+std::FILE* openCFile(const std::filesystem::path& path, const char* mode);
 
 }  // namespace mervo

@@ -1,11 +1,10 @@
 #include "platform/temp_file.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <random>
 
 #include <fmt/format.h>
+
+#include "platform/files.hpp"
 
 namespace mervo {
 
@@ -21,15 +20,10 @@ Result<std::filesystem::path> createTempFile(std::string_view prefix, std::strin
         for (int i = 0; i < 12; ++i) name.push_back(letters[pick(random)]);
         name.append(suffix);
         std::filesystem::path path = folder / name;
-        // "x": fails when the name exists, so no one else's file is reused.
-        std::FILE* file = std::fopen(path.string().c_str(), "wbx");
-        if (file) {
-            std::fclose(file);
-            return path;
-        }
-        if (errno != EEXIST) {
-            return fail(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
-        }
+        // Made only when the name is new, so no one else's file is reused.
+        auto created = createNewFile(path);
+        if (!created) return std::unexpected(created.error());
+        if (*created) return path;
     }
     return fail(fmt::format("can't create a temporary file {}*{} in {}", prefix, suffix, folder.string()));
 }

@@ -1,13 +1,12 @@
 #include "shell/browser_shell.hpp"
 
-#include <unistd.h>
-
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "core/settings.hpp"
 #include "platform/desktop.hpp"
+#include "platform/environment.hpp"
 #include "platform/process.hpp"
 
 namespace mervo {
@@ -30,8 +29,7 @@ BrowserShell::BrowserShell(std::string browser) : browser_(std::move(browser)) {
 
 std::optional<std::string> BrowserShell::findBrowser() {
     if (std::string chosen = getEnv("MERVO_BROWSER"); !chosen.empty()) return chosen;
-    return findProgram({"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "brave-browser",
-                        "microsoft-edge", "microsoft-edge-stable"});
+    return findChromiumBrowser();
 }
 
 Status BrowserShell::run(const WindowOptions& window) {
@@ -39,7 +37,7 @@ Status BrowserShell::run(const WindowOptions& window) {
     // The browser's own chatter on standard error is kept, not shown: the
     // last line of it explains a failed start.
     auto completion = runCommand(Command{.program = browser_,
-                                         .args = browserArguments(window, geteuid() == 0),
+                                         .args = browserArguments(window, runningAsRoot()),
                                          .stop = stop_.get_token()});
     if (!completion) return fail(fmt::format("can't start the browser: {}", completion.error().message()));
     if (completion->killed || completion->succeeded()) return {};

@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "platform/connection_watch.hpp"
 #include "platform/file_times.hpp"
+#include "platform/files.hpp"
 #include "stream/stream_cache.hpp"
 #include "server/content_serving.hpp"
 
@@ -48,7 +49,7 @@ std::int64_t unixSeconds(std::filesystem::file_time_type time) {
 }
 
 void serveFile(const httplib::Request& request, httplib::Response& response, const std::filesystem::path& path) {
-    File file(std::fopen(path.string().c_str(), "rb"), [](std::FILE* f) {
+    File file(openCFile(path, "rb"), [](std::FILE* f) {
         if (f) std::fclose(f);
     });
     if (!file) return answerOpenFailure(response, errno);

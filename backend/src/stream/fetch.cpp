@@ -1,14 +1,12 @@
 #include "stream/fetch.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "core/app.hpp"
 #include "core/constants.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
+#include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_file.hpp"
 
@@ -17,18 +15,6 @@ namespace mervo {
 namespace {
 
 bool isRangeHeader(const std::string& name) { return toLowerUnicode(name) == "range"; }
-
-Result<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail(fmt::format("open {}: can't read the file", path.string()));
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    std::string content;
-    if (!error) content.reserve(size);
-    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return fail(fmt::format("read {}: failed", path.string()));
-    return content;
-}
 
 }  // namespace
 
@@ -43,7 +29,7 @@ Result<std::string> fetchStream(const HttpClient& client, const std::string& url
 
     auto response = client.get(request);
     if (!response) return std::unexpected(response.error());
-    if (response->status >= 300) return fail(fmt::format("YouTube returned {}", response->statusText));
+    if (response->status >= 300) return fail(fmt::format("YouTube returned {}", response->statusLine()));
     if (response->body.size() > streamSizeLimit) return fail("too long to stream; download it instead");
     return std::move(response->body);
 }

@@ -1,14 +1,12 @@
 #include "stream/resolve.hpp"
 
-#include <memory>
-
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
 
 #include "core/app.hpp"
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "net/web_address.hpp"
 
 namespace mervo {
 
@@ -43,13 +41,9 @@ std::string_view trimUnicodeSpace(std::string_view text) {
     return text.substr(start, end - start);
 }
 
-bool isHttpsAddress(const std::string& line) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, line.c_str(), 0) != CURLUE_OK) return false;
-    char* scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
-    std::unique_ptr<char, decltype(&curl_free)> owned(scheme, curl_free);
-    return std::string_view(scheme) == "https";  // curl gives the scheme in lower case
+bool isHttpsAddress(std::string_view line) {
+    auto address = parseWebAddress(line);
+    return address && address->scheme == "https";
 }
 
 std::map<std::string, std::string> parseHeaders(std::string_view text) {

@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app.hpp"
+#include "core/constants.hpp"
 #include "core/log.hpp"
 #include "core/settings.hpp"
+#include "net/http_client.hpp"
 #include "platform/executable.hpp"
+#include "platform/files.hpp"
 #include "setup/tools.hpp"
 #include "shell/shell.hpp"
-#include "update/https_client.hpp"
 #include "update/project_description.hpp"
 #include "update/signature.hpp"
 
@@ -35,6 +37,17 @@ std::string serverAddress() {
 
 std::string downloadAddress(std::string_view platform) {
     return fmt::format("{}/downloads/{}/latest", serverAddress(), platform);
+}
+
+// The update speaks HTTPS only, also where a redirect leads, and checks the
+// server's certificate; the limit covers the whole exchange.
+Result<HttpResponse> httpsGet(const std::string& address, std::chrono::milliseconds limit, const BodySink& sink) {
+    HttpClient client({.timeLimit = limit,
+                       .maxRedirects = 10,
+                       .httpsOnly = true,
+                       .extraCACertsFile = extraCACertsFile(),
+                       .userAgent = fmt::format("{}/{}", appName, appVersion)});
+    return client.get({.url = address}, sink);
 }
 
 // A sink that keeps the body in memory, up to a limit.
@@ -146,7 +159,7 @@ Status download(std::string_view platform, const std::filesystem::path& destinat
     // The file is made only once the answer is known to be the executable.
     auto openOnce = [&]() -> Status {
         if (file) return {};
-        file.reset(std::fopen(destination.string().c_str(), "wb"));
+        file.reset(openCFile(destination, "wb"));
         if (!file) return fail(systemError("open", destination));
         return {};
     };
@@ -167,20 +180,25 @@ Status updateWindows(const App& app, const UpdateOptions& options) {
     if (app.executablePath.empty()) return fail("can't determine the running executable's path");
     const std::filesystem::path& executable = app.executablePath;
     std::filesystem::path newFile = executable.string() + ".new";
-    std::filesystem::path oldFile = executable.string() + ".old";
     RemoveOnExit removeNew(newFile);  // after a success it is gone already
 
     if (auto downloaded = download(options.platform, newFile, options.limit); !downloaded) return downloaded;
     if (auto verified = checkSignature(options.platform, newFile, options.limit); !verified) return verified;
     if (auto moded = copyMode(executable, newFile); !moded) return moded;
 
+    return swapExecutable(executable, newFile, options.rename);
+}
+
+Status swapExecutable(const std::filesystem::path& executable, const std::filesystem::path& newFile,
+                      const RenameFile& rename) {
+    std::filesystem::path oldFile = executable.string() + ".old";
     std::error_code ignored;
     std::filesystem::remove(oldFile, ignored);
-    if (auto error = options.rename(executable, oldFile)) {
+    if (auto error = rename(executable, oldFile)) {
         return wrap(fmt::format("can't replace {}", executable.string()), Error(renameText(executable, oldFile, error)));
     }
-    if (auto error = options.rename(newFile, executable)) {
-        options.rename(oldFile, executable);
+    if (auto error = rename(newFile, executable)) {
+        rename(oldFile, executable);
         return fail(renameText(newFile, executable, error));
     }
     return {};

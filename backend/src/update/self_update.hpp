@@ -33,21 +33,31 @@ VersionInfo checkVersion(std::string_view platform = updatePlatformName(),
 Status download(std::string_view platform, const std::filesystem::path& destination,
                 std::chrono::milliseconds limit = std::chrono::minutes(10));
 
+// Moves a file; tests stand in a failing one.
+using RenameFile = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+inline std::error_code renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    return error;
+}
+
 struct UpdateOptions {
     std::string_view platform = updatePlatformName();
     std::chrono::milliseconds limit = std::chrono::minutes(10);  // the download, body included
-    // Moves a file; tests stand in a failing one.
-    std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename =
-        [](const std::filesystem::path& from, const std::filesystem::path& to) {
-            std::error_code error;
-            std::filesystem::rename(from, to, error);
-            return error;
-        };
+    RenameFile rename = renameFile;
 };
 
 // Downloads the newest executable beside the running one as ".new", checks
 // its signature and swaps it in, keeping the running one as ".old". The name
 // is historical: the same rename dance runs on every platform.
 Status updateWindows(const App& app, const UpdateOptions& options = {});
+
+// Moves the running executable aside as ".old" and the new file into its
+// place; when the second move fails, the executable is put back. Windows
+// lets a running program's file be renamed, never deleted, which is why the
+// old one stays until the next start.
+Status swapExecutable(const std::filesystem::path& executable, const std::filesystem::path& newFile,
+                      const RenameFile& rename = renameFile);
 
 }  // namespace mervo

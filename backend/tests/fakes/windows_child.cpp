@@ -6,6 +6,7 @@
 //   err TEXT       write TEXT to standard error
 //   sleep MS       wait
 //   spawn FILE     start "sleep 30000" as a child of its own, its id into FILE
+//   mark FILE      write its own process id into FILE
 //   startup        print whether it was asked to show its window hidden
 //   exit N         end with status N
 #include <windows.h>
@@ -66,6 +67,8 @@ int wmain(int argc, wchar_t** argv) {
             Sleep(static_cast<DWORD>(std::stoul(argv[++i])));
         } else if (step == L"spawn" && i + 1 < argc) {
             spawnSleeper(argv[++i]);
+        } else if (step == L"mark" && i + 1 < argc) {
+            std::ofstream(std::filesystem::path(argv[++i])) << GetCurrentProcessId();
         } else if (step == L"startup") {
             STARTUPINFOW startup{};
             GetStartupInfoW(&startup);

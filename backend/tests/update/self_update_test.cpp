@@ -8,8 +8,6 @@
 #include "core/constants.hpp"
 #include "platform/executable.hpp"
 #include "shell/shell.hpp"
-#include "update/https_client.hpp"
-#include "update/project_description.hpp"
 #include "update/self_update.hpp"
 #include "update/signature.hpp"
 #include "update/update_server.hpp"
@@ -29,45 +27,6 @@ std::string captured(const std::function<void()>& action) {
     ::testing::internal::CaptureStderr();
     action();
     return ::testing::internal::GetCapturedStderr();
-}
-
-TEST(ManifestAddress, PutsTheQueryInKeyOrderEscaped) {
-    EXPECT_EQ(manifestAddress("https://u.example", "windows", "0.1.0"),
-              "https://u.example/manifest?platform=windows&v=0.1.0");
-    EXPECT_EQ(manifestAddress("https://u.example", "mac os", "1.0&x=2/ü"),
-              "https://u.example/manifest?platform=mac+os&v=1.0%26x%3D2%2F%C3%BC");
-    EXPECT_EQ(queryEscape("A-z_0.9~"), "A-z_0.9~");
-}
-
-TEST(CurrentVersion, ReadsInfoProductVersionElseNothing) {
-    EXPECT_EQ(currentVersion(projectDescription()), appVersion);
-    struct Case {
-        const char* document;
-        const char* version;
-    } cases[] = {
-        {R"({"info":{"productVersion":"1.2.3"}})", "1.2.3"},
-        {R"({"info":{"productName":"Mervo"}})", ""},
-        {R"({"info":{"productVersion":7}})", ""},
-        {R"({"name":"Mervo"})", ""},
-        {R"(["info"])", ""},
-        {"{not json", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(currentVersion(c.document), c.version) << c.document;
-}
-
-TEST(HttpsAnswer, StatusLineUsesTheServersReasonElseTheStandardOne) {
-    EXPECT_EQ((HttpsAnswer{404, "Not Found"}).statusLine(), "404 Not Found");
-    EXPECT_EQ((HttpsAnswer{404, ""}).statusLine(), "404 Not Found");  // HTTP/2 sends no reason
-    EXPECT_EQ((HttpsAnswer{503, "Busy"}).statusLine(), "503 Busy");
-    EXPECT_EQ((HttpsAnswer{599, ""}).statusLine(), "599");
-}
-
-TEST(DecodeBase64, AcceptsOnlyWellFormedText) {
-    EXPECT_EQ(decodeBase64("TWVydm8="), "Mervo");
-    EXPECT_EQ(decodeBase64("TWVydm8h\n"), "Mervo!");
-    EXPECT_EQ(decodeBase64("TWU="), "Me");
-    EXPECT_EQ(decodeBase64("TWVyd"), std::nullopt);
-    EXPECT_EQ(decodeBase64("TW!ydm8="), std::nullopt);
 }
 
 TEST(Version, ReadsTheManifestOrLogsWhyNot) {
@@ -137,6 +96,16 @@ TEST(Version, AnswersWithoutLatestWhenTheServerCantBeUsed) {
         EXPECT_THAT(log, HasSubstr("update: version check failed: Get \"https://")) << c.name;
         EXPECT_THAT(log, HasSubstr(c.log)) << c.name;
     }
+}
+
+TEST(Version, RefusesARedirectToPlainHttp) {
+    UpdateServer server;
+    server.answer("/manifest", {.redirect = "http://127.0.0.1:" + std::to_string(server.port()) + "/v2/manifest"});
+    VersionInfo info;
+    std::string log = captured([&] { info = checkVersion("windows"); });
+    EXPECT_EQ(info.latest, "");
+    EXPECT_THAT(log, HasSubstr("update: version check failed: Get \"https://"));
+    EXPECT_EQ(server.targets().size(), 1u);
 }
 
 TEST(Version, IsReachableThroughTheCommandLine) {

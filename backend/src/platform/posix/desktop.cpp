@@ -29,6 +29,11 @@ std::optional<std::string> findProgram(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
+std::optional<std::string> findChromiumBrowser() {
+    return findProgram({"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "brave-browser",
+                        "microsoft-edge", "microsoft-edge-stable"});
+}
+
 Result<std::optional<std::vector<std::string>>> showSystemFileDialog(const FileDialogOptions& options) {
     for (auto [tool, name] : {std::pair{DialogTool::zenity, "zenity"}, std::pair{DialogTool::kdialog, "kdialog"}}) {
         std::optional<std::string> program = findProgram({name});

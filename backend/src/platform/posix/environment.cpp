@@ -1,5 +1,7 @@
 #include "platform/environment.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace mervo {
@@ -17,5 +19,7 @@ void setEnvironmentVariable(const std::string& name, const std::optional<std::st
         ::unsetenv(name.c_str());
     }
 }
+
+bool runningAsRoot() { return ::geteuid() == 0; }
 
 }  // namespace mervo

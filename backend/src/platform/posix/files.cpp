@@ -123,4 +123,15 @@ Status removeFile(const std::filesystem::path& path) {
     return {};
 }
 
+Result<bool> createNewFile(const std::filesystem::path& path) {
+    OpenFile file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+        if (errno == EEXIST) return false;
+        return systemError("open", path, errno);
+    }
+    return true;
+}
+
+std::FILE* openCFile(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 }  // namespace mervo

@@ -18,4 +18,6 @@ void setEnvironmentVariable(const std::string& name, const std::optional<std::st
     ::_wputenv_s(toWide(name).c_str(), value ? toWide(*value).c_str() : L"");
 }
 
+bool runningAsRoot() { return false; }
+
 }  // namespace mervo

@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "core/settings.hpp"
-#include "core/text.hpp"
 #include "platform/process.hpp"
+#include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows_command_line.hpp"
 
@@ -40,17 +40,6 @@ public:
 private:
     HANDLE handle_ = nullptr;
 };
-
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0) return fmt::format("Windows error {}", error);
-    std::string message(trimSpace(toUtf8({text, length})));
-    LocalFree(text);
-    return message;
-}
 
 Error startError(std::string_view program, DWORD error) {
     return Error(fmt::format("fork/exec {}: {}", program, systemMessage(error)));
