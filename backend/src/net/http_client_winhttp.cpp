@@ -173,8 +173,8 @@ bool isRedirect(int status) { return status == 301 || status == 302 || status ==
 
 Result<HttpClient::Head> Exchange::run(const HttpClient::BodyReader& reader) {
     std::wstring agent = toWide(options_.userAgent);
-    Handle session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+    Handle session(WinHttpOpen(agent.empty() ? nullptr : agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return systemFailure(GetLastError());
     std::string address = request_.url;
     for (int redirects = 0;; ++redirects) {
