@@ -4,6 +4,7 @@
 
 #include <winhttp.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -94,8 +95,11 @@ private:
     bool limitNextStep(HINTERNET request) const {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left <= 0) return false;
-        int step = static_cast<int>(std::min<long long>(left, 0x7fffffff));
-        WinHttpSetTimeouts(request, step, step, step, step);
+        DWORD step = static_cast<DWORD>(std::min<long long>(left, 0x7fffffff));
+        WinHttpSetTimeouts(request, static_cast<int>(step), static_cast<int>(step), static_cast<int>(step),
+                           static_cast<int>(step));
+        // Waiting for the answer's head has a limit of its own (90 s unless set).
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &step, sizeof step);
         return true;
     }
 
@@ -203,8 +207,15 @@ Result<HttpClient::Head> Exchange::run(const HttpClient::BodyReader& reader) {
         char chunk[64 * 1024];
         while (true) {
             if (!limitNextStep(request->get())) return timedOut();
+            // Waits for some of the body, then reads what has come, so a
+            // slow body is read as it trickles in, not a full buffer at a time.
+            DWORD ready = 0;
+            if (!WinHttpQueryDataAvailable(request->get(), &ready)) return systemFailure(GetLastError());
+            if (ready == 0) break;
             DWORD got = 0;
-            if (!WinHttpReadData(request->get(), chunk, sizeof chunk, &got)) return systemFailure(GetLastError());
+            if (!WinHttpReadData(request->get(), chunk, std::min<DWORD>(ready, sizeof chunk), &got)) {
+                return systemFailure(GetLastError());
+            }
             if (got == 0) break;
             auto goOn = reader(*head, std::string_view(chunk, got));
             if (!goOn) return std::unexpected(goOn.error());

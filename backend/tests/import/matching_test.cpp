@@ -78,6 +78,7 @@ TEST(BestMatch, ScoresLengthVariantsAndChannels) {
 }
 
 TEST(Match, SearchesSixAndAnswersWithThePlaylistsNames) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"stdout",
                                             "aaaaaaaaaaa\tSong (Live)\tArtist\t200\n"
                                             "bbbbbbbbbbb\tSong\tArtist - Topic\t230\n"}}}));
@@ -92,6 +93,7 @@ TEST(Match, SearchesSixAndAnswersWithThePlaylistsNames) {
 }
 
 TEST(Match, FailsWithoutAnAcceptableCandidate) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     struct Case {
         const char* name;
         nlohmann::json rule;

@@ -120,7 +120,7 @@ TEST(ParsePlaylist, Failures) {
 class PlaylistFiles : public ::testing::Test {
 protected:
     TempDir home;
-    ScopedEnv homeVariable{"HOME", home.path().string()};
+    ScopedEnv homeFolder{testing::homeVariable, home.path().string()};
     std::unique_ptr<App> app = NewApp();
 };
 
@@ -139,11 +139,14 @@ TEST_F(PlaylistFiles, ReadPlaylistNamesThePlaylistAfterTheFile) {
 TEST_F(PlaylistFiles, ReadPlaylistGivesTheSystemsErrorForAFileItCannotRead) {
     auto missing = app->ReadPlaylist((home / "gone.csv").string());
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message(), "open " + (home / "gone.csv").string() + ": No such file or directory");
+    EXPECT_TRUE(testing::reportsSystemError(missing.error().message(),
+                                            "open " + (home / "gone.csv").string() + ": No such file or directory",
+                                            home / "gone.csv"));
 
     auto folder = app->ReadPlaylist(home.path().string());
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().message(), "read " + home.path().string() + ": Is a directory");
+    EXPECT_TRUE(testing::reportsSystemError(folder.error().message(),
+                                            "read " + home.path().string() + ": Is a directory", home.path()));
 }
 
 // A shell whose file dialog answers from the test and remembers what it was
@@ -202,7 +205,7 @@ TEST_F(PlaylistFiles, PickPlaylistsOpensWhereExportsUsuallyAre) {
     std::filesystem::create_directories(home / "Downloads" / "spotify_playlists");
     EXPECT_EQ(openedIn(), (home / "Downloads" / "spotify_playlists").string());
 
-    ScopedEnv noHome("HOME", std::nullopt);
+    ScopedEnv noHome(testing::homeVariable, std::nullopt);
     EXPECT_EQ(openedIn(), "");
 }
 

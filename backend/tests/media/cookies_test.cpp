@@ -86,7 +86,7 @@ TEST(ForkProfilesFolder, WhereEachPlatformKeepsTheProfiles) {
 TEST(CookiesFromBrowser, NamesTheDefaultBrowserOrAForkProfile) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     TempDir home;
-    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv homeFolder(testing::homeVariable, home.path().string());
     std::filesystem::create_directories(home / ".floorp");
     writeFile(home / ".floorp" / "profiles.ini", installLast);
     struct Case {

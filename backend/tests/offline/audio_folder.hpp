@@ -14,7 +14,7 @@ namespace mervo::testing {
 // folder, with helpers to lay out downloaded songs.
 class AudioFolder {
 public:
-    AudioFolder() : home_("HOME", dir_.path().string()), app_(NewApp()) {}
+    AudioFolder() : home_(homeVariable, dir_.path().string()), app_(NewApp()) {}
 
     App& app() { return *app_; }
     const std::filesystem::path& audioDir() const { return app_->audioDir; }
@@ -35,8 +35,11 @@ public:
         std::filesystem::path path = audioDir() / (id + ".m4a");
         std::filesystem::create_directory(path);
         writeFile(path / "inside", "x");
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
-                                                   std::chrono::minutes(minutesAgo));
+        // The C runtime of Windows cannot set a folder's times; there the
+        // folder keeps the present as its time.
+        std::error_code untimed;
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(minutesAgo), untimed);
         return path;
     }
 

@@ -24,6 +24,7 @@ protected:
 };
 
 TEST_F(Download, RunsYtDlpWithCookiesAndTheEightArguments) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeDefaultBrowser browser("chromium.desktop\n");
     FakeYtDlp fake(writesSong(10));
     ScopedEnv watch("MERVO_WATCH_BASE", "https://watch.test");
@@ -51,6 +52,7 @@ TEST_F(Download, ASongOnDiskIsNotFetchedAgain) {
 }
 
 TEST_F(Download, TrimsOtherSongsToTheLimit) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     struct Case {
         const char* name;
         std::int64_t limit;
@@ -73,6 +75,7 @@ TEST_F(Download, TrimsOtherSongsToTheLimit) {
 }
 
 TEST_F(Download, AFailedRunIsReportedAndNothingIsTrimmed) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array(
         {{{"write_output", "partial"}, {"stderr", "ERROR: [youtube] x: Video unavailable\n"}, {"exit", 1}}}));
     AudioFolder folder;
@@ -136,7 +139,8 @@ TEST(DeleteDownload, ReportsTheFileSystemsMessage) {
     auto path = folder.addStubborn("stubbornxxx", 0);
     auto deleted = folder.app().DeleteDownload("stubbornxxx");
     ASSERT_FALSE(deleted);
-    EXPECT_EQ(deleted.error().message(), "remove " + path.string() + ": Is a directory");
+    EXPECT_TRUE(testing::reportsSystemError(deleted.error().message(), "remove " + path.string() + ": Is a directory",
+                                            path));
 }
 
 TEST(DeleteDownload, RejectsWhatIsNotAVideoID) {

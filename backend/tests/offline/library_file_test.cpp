@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "offline/audio_folder.hpp"
 
@@ -29,7 +31,9 @@ TEST(SaveLibrary, RoundTripsByteForByte) {
     AudioFolder folder;
     std::string large;
     for (int i = 0; i < 200000; ++i) large += static_cast<char>(i * 7919 % 256);
+#ifndef _WIN32
     ::mode_t previous = ::umask(022);
+#endif
     for (const std::string& document : {std::string(R"({"playlists":[],"known":{}})"),
                                         std::string("Caf\xc3\xa9\r\n\0end", 11), large, std::string()}) {
         ASSERT_TRUE(folder.app().SaveLibrary(document));
@@ -37,9 +41,11 @@ TEST(SaveLibrary, RoundTripsByteForByte) {
         EXPECT_EQ(folder.app().LoadLibrary(), document);
         EXPECT_FALSE(std::filesystem::exists(folder.app().dataDir / "library.json.tmp"));
     }
+#ifndef _WIN32  // Windows files have no permission bits
     ::umask(previous);
     EXPECT_EQ(std::filesystem::status(libraryPath(folder.app())).permissions(),
               std::filesystem::perms(0644));
+#endif
 }
 
 TEST(SaveLibrary, WithoutTheDataFolderFailsWithTheSystemsMessage) {
@@ -47,8 +53,9 @@ TEST(SaveLibrary, WithoutTheDataFolderFailsWithTheSystemsMessage) {
     std::filesystem::remove_all(folder.app().dataDir);
     auto saved = folder.app().SaveLibrary("{}");
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().message(),
-              "open " + (folder.app().dataDir / "library.json.tmp").string() + ": No such file or directory");
+    std::filesystem::path temporary = folder.app().dataDir / "library.json.tmp";
+    EXPECT_TRUE(testing::reportsSystemError(saved.error().message(),
+                                            "open " + temporary.string() + ": No such file or directory", temporary));
 }
 
 TEST(SaveLibrary, AFailedSaveKeepsTheOldLibrary) {
@@ -58,8 +65,9 @@ TEST(SaveLibrary, AFailedSaveKeepsTheOldLibrary) {
     std::filesystem::create_directory(folder.app().dataDir / "library.json.tmp");
     auto saved = folder.app().SaveLibrary("new");
     ASSERT_FALSE(saved);
-    EXPECT_NE(saved.error().message().find("library.json.tmp: Is a directory"), std::string::npos)
-        << saved.error().message();
+    std::filesystem::path temporary = folder.app().dataDir / "library.json.tmp";
+    EXPECT_TRUE(testing::reportsSystemError(saved.error().message(),
+                                            "open " + temporary.string() + ": Is a directory", temporary));
     EXPECT_EQ(folder.app().LoadLibrary(), "old");
 }
 

@@ -69,6 +69,9 @@ TEST(TrimCache, OnlySongFilesCountAndGo) {
 }
 
 TEST(TrimCache, ASongThatResistsIsLoggedAndANewerOneGoes) {
+    // The resisting song is a folder dated back, and Windows' C runtime
+    // cannot set a folder's times.
+    MERVO_SKIP_ON_WINDOWS("the test cannot date a folder back on Windows");
     AudioFolder folder;
     folder.addStubborn("stubbornxxx", 30);
     std::int64_t stubbornSize = folder.app().DiskUsage();

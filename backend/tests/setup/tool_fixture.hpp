@@ -18,7 +18,7 @@ namespace mervo::testing {
 class ToolMachine {
 public:
     ToolMachine()
-        : home_("HOME", (root_ / "home").string()),
+        : home_(homeVariable, (root_ / "home").string()),
           path_("PATH", (root_ / "bin").string() + ":" + (root_ / "links").string()),
           ytDlpPath_("YT_DLP_PATH", std::nullopt),
           ffmpegPath_("FFMPEG_PATH", std::nullopt),

@@ -37,6 +37,7 @@ TEST(LastLine, GivesTheLastNonBlankLineElseTheError) {
 }
 
 TEST(MissingTools, FindsBareNamesOnTheSearchPath) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     ToolMachine::addTool(machine.links() / "ffmpeg");
     auto app = NewApp();
@@ -46,6 +47,7 @@ TEST(MissingTools, FindsBareNamesOnTheSearchPath) {
 }
 
 TEST(InstallTools, RunsNothingWhenBothToolsArePresentEvenWithoutWinget) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     ToolMachine::addTool(machine.links() / "yt-dlp");
     ToolMachine::addTool(machine.links() / "ffmpeg");
@@ -55,6 +57,7 @@ TEST(InstallTools, RunsNothingWhenBothToolsArePresentEvenWithoutWinget) {
 }
 
 TEST(InstallTools, TakesAToolPathByExistence) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     ToolMachine::addTool(machine.links() / "ffmpeg");
     ToolMachine::addTool(machine.root() / "my-yt-dlp");
@@ -82,6 +85,7 @@ TEST(InstallTools, WithoutWingetAsksForAppInstallerAndRunsNothing) {
 }
 
 TEST(InstallTools, InstallsEachMissingToolInOrderIntoTheLinkFolder) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     machine.addWinget({{{"match", "yt-dlp.yt-dlp"}, {"install", (machine.links() / "yt-dlp").string()}},
                        {{"match", "yt-dlp.FFmpeg"}, {"install", (machine.links() / "ffmpeg").string()}}});
@@ -104,6 +108,7 @@ TEST(InstallTools, InstallsEachMissingToolInOrderIntoTheLinkFolder) {
 }
 
 TEST(InstallTools, WithOnlyFfmpegMissingRunsOneCommand) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     ToolMachine::addTool(machine.links() / "yt-dlp");
     machine.addWinget({{{"install", (machine.links() / "ffmpeg").string()}}});
@@ -117,6 +122,7 @@ TEST(InstallTools, WithOnlyFfmpegMissingRunsOneCommand) {
 }
 
 TEST(InstallTools, AFailingInstallStopsBeforeTheNextWithItsLastLine) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     machine.addWinget({{{"match", "yt-dlp.yt-dlp"},
                         {"stdout", "Found yt-dlp [yt-dlp.yt-dlp]\r\nInstalling...\r\nInstaller failed with exit code: "
@@ -130,6 +136,7 @@ TEST(InstallTools, AFailingInstallStopsBeforeTheNextWithItsLastLine) {
 }
 
 TEST(InstallTools, AHangingInstallIsKilledAtTheOneDeadline) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     machine.addWinget({{{"delay", 600}}});
     auto app = NewApp();
@@ -143,6 +150,7 @@ TEST(InstallTools, AHangingInstallIsKilledAtTheOneDeadline) {
 }
 
 TEST(InstallTools, OtherPlatformsUseTheirOwnPackageManager) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     std::filesystem::create_symlink("/bin/true", machine.root() / "bin" / "brew");
     auto darwin = installCommands({"yt-dlp", "ffmpeg"}, "darwin");

@@ -28,6 +28,7 @@ void touch(const std::filesystem::path& path, std::chrono::hours age) {
 }
 
 TEST(RefreshYtDlp, RunsWhenTheMarkerIsMissingOrOlderThanADay) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     struct Case {
         const char* name;
         std::optional<std::chrono::hours> markerAge;
@@ -35,7 +36,7 @@ TEST(RefreshYtDlp, RunsWhenTheMarkerIsMissingOrOlderThanADay) {
     } cases[] = {{"first start", std::nullopt, true}, {"23 hours", 23h, false}, {"25 hours", 25h, true}};
     for (const Case& c : cases) {
         TempDir home;
-        ScopedEnv homeVariable("HOME", home.path().string());
+        ScopedEnv homeFolder(testing::homeVariable, home.path().string());
         FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"stdout", "Updating to stable@2026.12.01\nUpdated yt-dlp\n"}}}));
         auto app = NewApp();
         if (c.markerAge) touch(markerOf(*app), *c.markerAge);
@@ -59,9 +60,10 @@ TEST(RefreshYtDlp, RunsWhenTheMarkerIsMissingOrOlderThanADay) {
 }
 
 TEST(RefreshYtDlp, AFailureIsLoggedAndLeavesTheMarkerAsItWas) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     for (std::optional<std::chrono::hours> age : {std::optional<std::chrono::hours>(), std::optional(30h)}) {
         TempDir home;
-        ScopedEnv homeVariable("HOME", home.path().string());
+        ScopedEnv homeFolder(testing::homeVariable, home.path().string());
         FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"stderr", "ERROR: Unable to write to the executable\n"}, {"exit", 1}}}));
         auto app = NewApp();
         if (age) touch(markerOf(*app), *age);
@@ -81,8 +83,9 @@ TEST(RefreshYtDlp, AFailureIsLoggedAndLeavesTheMarkerAsItWas) {
 }
 
 TEST(RefreshYtDlp, KillsARefreshThatOutlivesItsDeadline) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     TempDir home;
-    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv homeFolder(testing::homeVariable, home.path().string());
     FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"delay", 600}}}));
     auto app = NewApp();
     ::testing::internal::CaptureStderr();
@@ -93,7 +96,7 @@ TEST(RefreshYtDlp, KillsARefreshThatOutlivesItsDeadline) {
 
 TEST(RefreshYtDlp, WithoutYtDlpDoesNothingAtAll) {
     TempDir home;
-    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv homeFolder(testing::homeVariable, home.path().string());
     ScopedEnv ytDlp("YT_DLP_PATH", (home / "no-yt-dlp").string());
     auto app = NewApp();
     ::testing::internal::CaptureStderr();
@@ -103,6 +106,7 @@ TEST(RefreshYtDlp, WithoutYtDlpDoesNothingAtAll) {
 }
 
 TEST(RefreshYtDlp, AnInstallWaitsForARunningRefresh) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     testing::ToolMachine machine;
     std::filesystem::path ffmpeg = machine.links() / "ffmpeg";
     ScopedEnv ffmpegPath("FFMPEG_PATH", ffmpeg.string());
@@ -123,8 +127,9 @@ TEST(RefreshYtDlp, AnInstallWaitsForARunningRefresh) {
 }
 
 TEST(Startup, RemovesTheReplacedExecutableAndStartsTheRefresh) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     TempDir home;
-    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv homeFolder(testing::homeVariable, home.path().string());
     FakeYtDlp ytDlp;
     auto app = NewApp();
     app->executablePath = home / "mervo";

@@ -46,6 +46,7 @@ TEST(ParseStreamSrc, FirstLineDecidesHeadersAreOptional) {
 }
 
 TEST(ResolveStream, AsksForTheBestM4aThroughTheRecordsResolver) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     ScopedEnv watch("MERVO_WATCH_BASE", "https://watch.test");
     testing::FakeDefaultBrowser noBrowser;
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "https://media.test/a\n{\"Referer\": \"r\"}\n"}}}));
@@ -60,6 +61,7 @@ TEST(ResolveStream, AsksForTheBestM4aThroughTheRecordsResolver) {
 }
 
 TEST(ResolveStream, RunnerErrorPassesUnchanged) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     testing::FakeDefaultBrowser noBrowser;
     FakeYtDlp fake(nlohmann::json::array({{{"stderr", "ERROR: [youtube] abcdefghijk: Private video\n"}, {"exit", 1}}}));
     auto source = NewApp()->resolve("abcdefghijk");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace mervo::testing {
@@ -27,6 +28,25 @@ inline constexpr const char* needsPosixShell = "the test's stand-in program is a
 #else
 #define MERVO_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
 #endif
+
+// A failed file step's message: exactly the POSIX wording where it is
+// known; on Windows, whose wording (and Wine's) differs, only that the
+// message names the file and gives some reason.
+inline ::testing::AssertionResult reportsSystemError(const std::string& message, const std::string& posixMessage,
+                                                     const std::filesystem::path& path) {
+#ifdef _WIN32
+    (void)posixMessage;
+    size_t named = message.find(path.string() + ": ");
+    if (named != std::string::npos && message.size() > named + path.string().size() + 2) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << message << "\" does not give a reason for " << path.string();
+#else
+    (void)path;
+    if (message == posixMessage) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << message << "\" is not \"" << posixMessage << "\"";
+#endif
+}
 
 // A folder of its own for one test, removed afterwards.
 class TempDir {

@@ -45,46 +45,46 @@ std::optional<Endpoints> endpointsOf(int localPort, const std::string& remoteAdd
     return std::nullopt;
 }
 
-template <class Table>
-std::optional<std::vector<char>> tcpTable(int family) {
+std::optional<std::vector<char>> tcpTable(int family, TCP_TABLE_CLASS kind) {
     DWORD size = 0;
     std::vector<char> buffer;
     DWORD result = ERROR_INSUFFICIENT_BUFFER;
     // The table may grow between asking its size and reading it.
     for (int attempt = 0; attempt < 3 && result == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
         buffer.resize(size);
-        result = GetExtendedTcpTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        result = GetExtendedTcpTable(buffer.data(), &size, FALSE, family, kind, 0);
     }
     if (result != NO_ERROR) return std::nullopt;
     return buffer;
 }
 
-// Whether our end of the connection still stands with its client there. A
-// client that has closed leaves our end in CLOSE_WAIT.
+// A client that has closed leaves our end in CLOSE_WAIT.
+Seen judge(DWORD state) { return state == MIB_TCP_STATE_ESTAB ? Seen::open : Seen::gone; }
+
+// Whether our end of the connection still stands with its client there.
+// No other socket can have the same local port and the same remote end, so
+// the owning process need not be asked (which costs the system a search).
 Seen lookUp(const Endpoints& ends) {
-    DWORD self = GetCurrentProcessId();
-    auto judge = [](DWORD state) {
-        return state == MIB_TCP_STATE_ESTAB ? Seen::open : Seen::gone;
-    };
     if (ends.family == AF_INET) {
-        auto buffer = tcpTable<MIB_TCPTABLE_OWNER_PID>(AF_INET);
+        auto buffer = tcpTable(AF_INET, TCP_TABLE_BASIC_CONNECTIONS);
         if (!buffer) return Seen::unknown;
-        const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer->data());
+        const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer->data());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const auto& row = table->table[i];
-            if (row.dwOwningPid == self && static_cast<u_short>(row.dwLocalPort) == ends.localPort &&
+            if (static_cast<u_short>(row.dwLocalPort) == ends.localPort &&
                 static_cast<u_short>(row.dwRemotePort) == ends.remotePort && row.dwRemoteAddr == ends.v4.s_addr) {
                 return judge(row.dwState);
             }
         }
         return Seen::gone;
     }
-    auto buffer = tcpTable<MIB_TCP6TABLE_OWNER_PID>(AF_INET6);
+    // IPv6 has no basic table.
+    auto buffer = tcpTable(AF_INET6, TCP_TABLE_OWNER_PID_CONNECTIONS);
     if (!buffer) return Seen::unknown;
     const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(buffer->data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const auto& row = table->table[i];
-        if (row.dwOwningPid == self && static_cast<u_short>(row.dwLocalPort) == ends.localPort &&
+        if (static_cast<u_short>(row.dwLocalPort) == ends.localPort &&
             static_cast<u_short>(row.dwRemotePort) == ends.remotePort &&
             std::memcmp(row.ucRemoteAddr, &ends.v6, sizeof ends.v6) == 0) {
             return judge(row.dwState);

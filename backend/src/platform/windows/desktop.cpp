@@ -52,7 +52,8 @@ private:
 };
 
 std::string comError(std::string_view step, HRESULT result) {
-    return fmt::format("can't show a file dialog: {}: {}", step, systemMessage(static_cast<unsigned long>(result)));
+    auto code = static_cast<unsigned long>(result);
+    return fmt::format("can't show a file dialog: {}: {} (0x{:08X})", step, systemMessage(code), code);
 }
 
 using FileChoice = Result<std::optional<std::vector<std::string>>>;
