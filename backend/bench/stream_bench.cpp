@@ -80,14 +80,18 @@ struct Fixture {
         ::setenv("HOME", folder.c_str(), 1);
         fs::path tone = folder / "tone.m4a";
         std::string make = fmt::format(
-            "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=250 -c:a aac -b:a 320k -threads 1 "
+            "ffmpeg -v error -y -f lavfi -i anoisesrc=d=365:c=pink -c:a aac -b:a 320k -threads 1 "
             "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 -f mp4 '{}'",
             tone.string());
         if (std::system(make.c_str()) != 0) std::abort();
         stream = readAll(tone);
 
+        // Served without a copy per request, so the host costs both sides little.
         host.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(stream, "audio/mp4");
+            response.set_content_provider(stream.size(), "audio/mp4",
+                                          [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              return sink.write(stream.data() + offset, length);
+                                          });
         });
         hostPort = host.bind_to_any_port("127.0.0.1");
         hostThread = std::thread([this] { host.listen_after_bind(); });
@@ -155,35 +159,44 @@ Fixture& fixture() {
     return made;
 }
 
-void ColdStartMervo(benchmark::State& state) {
-    auto& f = fixture();
-    int song = 0;
-    for (auto _ : state) {
-        // A new id every time: nothing is cached.
-        std::string id = fmt::format("cold{:07}", song++);
-        httplib::Client client("127.0.0.1", f.routePort);
-        client.set_read_timeout(120, 0);
-        auto answer = client.Get("/audio/" + id);
-        if (!answer || answer->status != 200) state.SkipWithError("no answer");
-    }
-    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
+double millisecondsOf(const mervo::Command& command) {
+    auto start = Clock::now();
+    auto run = mervo::runCommand(command);
+    if (!run || !run->succeeded()) std::abort();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-BENCHMARK(ColdStartMervo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void ColdStartCurlAndFfmpeg(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Mervo and the reference take turns, so a busy machine slows both alike.
+void ColdStart(benchmark::State& state) {
     auto& f = fixture();
     std::string output = (f.folder / "reference.m4a").string();
-    mervo::Command command{
+    // The reference: curl fetching the stream as Mervo asks for it, piped
+    // into ffmpeg with the same remux arguments, then the result read once.
+    mervo::Command reference{
         .program = "sh",
-        .args = {"-c", fmt::format("curl -s http://127.0.0.1:{}/stream | ffmpeg -v error -y -i pipe:0 -c copy "
-                                   "-movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
+        .args = {"-c", fmt::format("curl -s -H 'Range: bytes=0-' http://127.0.0.1:{}/stream | ffmpeg -v error -y "
+                                   "-i pipe:0 -c copy -movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
                                    f.hostPort, output, output)}};
+    std::vector<double> mervoTimes, referenceTimes;
+    int song = 0;
     for (auto _ : state) {
-        auto run = mervo::runCommand(command);
-        if (!run || !run->succeeded()) state.SkipWithError("reference failed");
+        // A new id every time: nothing is cached. curl reads the answer, as
+        // it reads the stream in the reference.
+        std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
+        mervoTimes.push_back(millisecondsOf({.program = "curl", .args = {"-sf", "-o", "/dev/null", address}}));
+        referenceTimes.push_back(millisecondsOf(reference));
     }
+    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
+    state.counters["mervo_ms"] = median(mervoTimes);
+    state.counters["reference_ms"] = median(referenceTimes);
+    state.counters["ratio"] = median(mervoTimes) / median(referenceTimes);
 }
-BENCHMARK(ColdStartCurlAndFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Each connection asks for random 64 KiB ranges back to back; the figures
 // are the total request rate and the 99th percentile of the latencies.
