@@ -6,6 +6,9 @@
 //   keep-alive connections, requests per second and p99 latency, beside
 //   nginx serving the same bytes from a file (when nginx is installed:
 //   backend/bench/setup installs it).
+// - LoadMemory: the peak resident memory of one load of a 100 MiB stream,
+//   above the idle figure, as a multiple of the stream's size.
+// - LoadLeak: resident memory after 4 and after 100 loads of different songs.
 // Run: backend/bench/setup && build/bench/stream_bench
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -30,6 +34,7 @@
 #include <httplib.h>
 
 #include "core/app.hpp"
+#include "server/asset_server.hpp"
 #include "platform/process.hpp"
 
 namespace {
@@ -69,9 +74,9 @@ struct Fixture {
     int hostPort = 0;
     std::thread hostThread;
     std::unique_ptr<mervo::App> app;
-    httplib::Server route;
+    std::unique_ptr<mervo::AssetServer> server;
     int routePort = 0;
-    std::thread routeThread;
+    std::string cookie;  // the page's session, which the audio route asks for
     pid_t nginx = -1;
     int nginxPort = 0;
 
@@ -80,28 +85,42 @@ struct Fixture {
         ::setenv("HOME", folder.c_str(), 1);
         fs::path tone = folder / "tone.m4a";
         std::string make = fmt::format(
-            "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=250 -c:a aac -b:a 320k -threads 1 "
+            "ffmpeg -v error -y -f lavfi -i anoisesrc=d=365:c=pink -c:a aac -b:a 320k -threads 1 "
             "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 -f mp4 '{}'",
             tone.string());
         if (std::system(make.c_str()) != 0) std::abort();
         stream = readAll(tone);
 
-        host.Get("/stream", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(stream, "audio/mp4");
+        // Served without a copy per request, so the host costs both sides little.
+        host.Get("/(stream|big)", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string& bytes = request.matches[1] == "big" ? bigStream() : stream;
+            response.set_content_provider(bytes.size(), "audio/mp4",
+                                          [&bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              return sink.write(bytes.data() + offset, length);
+                                          });
         });
         hostPort = host.bind_to_any_port("127.0.0.1");
         hostThread = std::thread([this] { host.listen_after_bind(); });
 
         app = mervo::NewApp();
-        std::string address = fmt::format("http://127.0.0.1:{}/stream", hostPort);
-        app->resolve = [address](const std::string&) -> mervo::Result<mervo::streamSrc> {
-            return mervo::streamSrc{address, {}};
+        // Songs whose id starts with "big" are the 100 MiB stream.
+        app->resolve = [this](const std::string& id) -> mervo::Result<mervo::streamSrc> {
+            std::string_view name = id.starts_with("big") ? "big" : "stream";
+            return mervo::streamSrc{fmt::format("http://127.0.0.1:{}/{}", hostPort, name), {}};
         };
-        route.set_tcp_nodelay(true);
-        route.Get(".*", app->audioMiddleware([](const httplib::Request&, httplib::Response&) {}));
-        routePort = route.bind_to_any_port("127.0.0.1");
-        routeThread = std::thread([this] { route.listen_after_bind(); });
-        while (!host.is_running() || !route.is_running()) std::this_thread::yield();
+        // The server the window talks to, as `mervo serve` starts it.
+        auto started = mervo::AssetServer::start(*app, {.middleware = [this](mervo::HttpHandler files) {
+                                                           return app->audioMiddleware(std::move(files));
+                                                       }});
+        if (!started) std::abort();
+        server = std::move(*started);
+        routePort = server->port();
+        httplib::Client client("127.0.0.1", routePort);
+        auto session = client.Post("/session", {{"X-Mervo-Token", server->token()}}, "", "text/plain");
+        if (!session) std::abort();
+        std::string setCookie = session->get_header_value("Set-Cookie");
+        cookie = setCookie.substr(0, setCookie.find(';'));
+        while (!host.is_running()) std::this_thread::yield();
         startNginx();
     }
 
@@ -110,13 +129,29 @@ struct Fixture {
             ::kill(nginx, SIGTERM);
             ::waitpid(nginx, nullptr, 0);
         }
+        server->stop();
         host.stop();
-        route.stop();
         hostThread.join();
-        routeThread.join();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
+
+    // Ten rounds of the ~10 MB stream as one fragmented file: about 100 MB,
+    // under the 100 MiB limit. Made on first use.
+    const std::string& bigStream() {
+        std::call_once(bigMade, [this] {
+            fs::path big = folder / "big.m4a";
+            std::string make = fmt::format(
+                "ffmpeg -v error -y -stream_loop 9 -i '{}' -c copy "
+                "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 -f mp4 '{}'",
+                (folder / "tone.m4a").string(), big.string());
+            if (std::system(make.c_str()) != 0) std::abort();
+            big_ = readAll(big);
+        });
+        return big_;
+    }
+    std::once_flag bigMade;
+    std::string big_;
 
     void startNginx() {
         const char* program = "/usr/sbin/nginx";
@@ -155,35 +190,45 @@ Fixture& fixture() {
     return made;
 }
 
-void ColdStartMervo(benchmark::State& state) {
-    auto& f = fixture();
-    int song = 0;
-    for (auto _ : state) {
-        // A new id every time: nothing is cached.
-        std::string id = fmt::format("cold{:07}", song++);
-        httplib::Client client("127.0.0.1", f.routePort);
-        client.set_read_timeout(120, 0);
-        auto answer = client.Get("/audio/" + id);
-        if (!answer || answer->status != 200) state.SkipWithError("no answer");
-    }
-    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
+double millisecondsOf(const mervo::Command& command) {
+    auto start = Clock::now();
+    auto run = mervo::runCommand(command);
+    if (!run || !run->succeeded()) std::abort();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-BENCHMARK(ColdStartMervo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void ColdStartCurlAndFfmpeg(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Mervo and the reference take turns, so a busy machine slows both alike.
+void ColdStart(benchmark::State& state) {
     auto& f = fixture();
     std::string output = (f.folder / "reference.m4a").string();
-    mervo::Command command{
+    // The reference: curl fetching the stream as Mervo asks for it, piped
+    // into ffmpeg with the same remux arguments, then the result read once.
+    mervo::Command reference{
         .program = "sh",
-        .args = {"-c", fmt::format("curl -s http://127.0.0.1:{}/stream | ffmpeg -v error -y -i pipe:0 -c copy "
-                                   "-movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
+        .args = {"-c", fmt::format("curl -s -H 'Range: bytes=0-' http://127.0.0.1:{}/stream | ffmpeg -v error -y "
+                                   "-i pipe:0 -c copy -movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
                                    f.hostPort, output, output)}};
+    std::vector<double> mervoTimes, referenceTimes;
+    int song = 0;
     for (auto _ : state) {
-        auto run = mervo::runCommand(command);
-        if (!run || !run->succeeded()) state.SkipWithError("reference failed");
+        // A new id every time: nothing is cached. curl reads the answer, as
+        // it reads the stream in the reference.
+        std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
+        mervoTimes.push_back(
+            millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
+        referenceTimes.push_back(millisecondsOf(reference));
     }
+    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
+    state.counters["mervo_ms"] = median(mervoTimes);
+    state.counters["reference_ms"] = median(referenceTimes);
+    state.counters["ratio"] = median(mervoTimes) / median(referenceTimes);
 }
-BENCHMARK(ColdStartCurlAndFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Each connection asks for random 64 KiB ranges back to back; the figures
 // are the total request rate and the 99th percentile of the latencies.
@@ -209,7 +254,8 @@ void seek(benchmark::State& state, int port, const std::string& path) {
                 for (int i = 0; i < perConnection; ++i) {
                     size_t from = offset(random);
                     auto begin = Clock::now();
-                    auto answer = client.Get(path, {{"Range", fmt::format("bytes={}-{}", from, from + rangeSize - 1)}});
+                    auto answer = client.Get(path, {{"Range", fmt::format("bytes={}-{}", from, from + rangeSize - 1)},
+                                                    {"Cookie", f.cookie}});
                     if (!answer || answer->status != 206 || answer->body.size() != rangeSize) std::abort();
                     measured[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
                 }
@@ -229,5 +275,63 @@ BENCHMARK(WarmSeekMervo)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(ben
 
 void WarmSeekNginx(benchmark::State& state) { seek(state, fixture().nginxPort, "/stream.m4a"); }
 BENCHMARK(WarmSeekNginx)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// This process's resident memory in bytes: "VmRSS" now, or "VmHWM", the
+// peak since the last resetPeak().
+double residentBytes(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field) && line[field.size()] == ':') return std::stod(line.substr(field.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr double mebibyte = 1 << 20;
+
+// One cold load of the 100 MiB stream through the audio route; the peak is
+// taken above the resident memory just before it.
+void LoadMemory(benchmark::State& state) {
+    auto& f = fixture();
+    double size = static_cast<double>(f.bigStream().size());
+    double idle = 0, peak = 0;
+    int song = 0;
+    for (auto _ : state) {
+        resetPeak();
+        idle = residentBytes("VmRSS");
+        std::string address = fmt::format("http://127.0.0.1:{}/audio/big{:08}", f.routePort, song++);
+        millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}});
+        peak = residentBytes("VmHWM");
+    }
+    state.counters["stream_MiB"] = size / mebibyte;
+    state.counters["peak_above_idle_MiB"] = (peak - idle) / mebibyte;
+    state.counters["times_stream"] = (peak - idle) / size;
+}
+BENCHMARK(LoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 100 cold loads of different songs; the cache keeps four, so after the
+// first four the resident memory should stay where it is.
+void LoadLeak(benchmark::State& state) {
+    auto& f = fixture();
+    double afterFour = 0, afterAll = 0;
+    for (auto _ : state) {
+        for (int song = 0; song < 100; ++song) {
+            auto loaded = f.app->streamAudio({}, fmt::format("leak{:07}", song));
+            if (!loaded) std::abort();
+            if (song == 3) afterFour = residentBytes("VmRSS");
+        }
+        afterAll = residentBytes("VmRSS");
+    }
+    state.counters["after_4_MiB"] = afterFour / mebibyte;
+    state.counters["after_100_MiB"] = afterAll / mebibyte;
+    state.counters["growth_pct"] = (afterAll / afterFour - 1) * 100;
+}
+BENCHMARK(LoadLeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

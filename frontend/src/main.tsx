@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
 import { startSession } from "./store/session";
+import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
 import "./theme/fonts";
 import "./theme/index.css";
 
@@ -14,6 +15,6 @@ installWindowDrag();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppRoot />
+    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog }} />
   </StrictMode>,
 );

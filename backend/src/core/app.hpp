@@ -66,7 +66,8 @@ public:
     Result<streamSrc> resolveStream(const std::string& id);
     // Resolves, fetches and remuxes one stream; the remux failing is no error.
     Result<std::string> loadStream(const std::string& id);
-    Result<std::string> remux(const std::string& fetched);
+    // Remuxes the bytes that `fetched` gives once ffmpeg has started.
+    Result<std::string> remux(const std::function<Result<std::string_view>()>& fetched);
     // The stream's bytes from the cache, loading them once however many
     // callers ask; a caller stops waiting when cancel fires.
     Result<std::shared_ptr<const std::string>> streamAudio(std::stop_token cancel, const std::string& id);

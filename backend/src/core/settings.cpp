@@ -13,7 +13,9 @@ std::string envOr(const char* name, std::string fallback) {
 
 std::string thumbnailBase() { return envOr("MERVO_THUMBNAIL_BASE", "https://i.ytimg.com"); }
 
-std::string watchBase() { return envOr("MERVO_WATCH_BASE", "https://www.youtube.com"); }
+std::string watchAddress(std::string_view id) {
+    return envOr("MERVO_WATCH_BASE", "https://www.youtube.com") + "/watch?v=" + std::string(id);
+}
 
 std::string updateServerAddress() { return envOr("MERVO_UPDATE_SERVER", "https://updates.mervo.app"); }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace mervo {
 
 // Addresses the program talks to. Each has a built-in value and an
 // environment override so tests can point it at a host on loopback.
 std::string thumbnailBase();        // MERVO_THUMBNAIL_BASE
-std::string watchBase();            // MERVO_WATCH_BASE
+// A video's watch page: MERVO_WATCH_BASE + "/watch?v=<id>".
+std::string watchAddress(std::string_view id);
 std::string updateServerAddress();  // MERVO_UPDATE_SERVER
 std::string updatePublicKey();      // MERVO_UPDATE_PUBLIC_KEY
 std::string extraCACertsFile();     // MERVO_EXTRA_CA_CERTS, "" when unset

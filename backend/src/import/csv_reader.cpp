@@ -1,7 +1,11 @@
 #include "import/csv_reader.hpp"
 
-#include <cstdint>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -54,23 +58,19 @@ Result<bool> CsvReader::next() {
 namespace {
 
 // The first position from `from` on whose byte is one of Stops, or the end.
-// Eight bytes are tested at a time (a word has a byte b exactly when
-// word ^ (b repeated) has a zero byte), so the long runs of ordinary text
-// that make up a file pass quickly.
+// Sixteen bytes are compared at a time where the processor can, so the long
+// runs of ordinary text that make up a file pass quickly.
 template <char... Stops>
 std::size_t skipTo(std::string_view text, std::size_t from) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    while (from + 8 <= text.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + from, 8);
-        std::uint64_t hit = 0;
-        ((hit |= ((word ^ (ones * static_cast<unsigned char>(Stops))) - ones) &
-                 ~(word ^ (ones * static_cast<unsigned char>(Stops))) & highs),
-         ...);
-        if (hit != 0) break;
-        from += 8;
+#if defined(__SSE2__)
+    while (from + 16 <= text.size()) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+        if (int mask = _mm_movemask_epi8(hits)) return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        from += 16;
     }
+#endif
     while (from < text.size() && ((text[from] != Stops) && ...)) ++from;
     return from;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -46,6 +47,13 @@ std::string joinArtists(std::string_view cell) {
     return artists.append(cell);
 }
 
+std::size_t countLines(std::string_view text) {
+    std::size_t lines = 1;
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at) ++lines;
+    return lines;
+}
+
 }  // namespace
 
 std::string playlistName(std::string_view path) {
@@ -70,6 +78,8 @@ std::int64_t durationSeconds(std::string_view milliseconds) {
 }
 
 Result<ImportedPlaylist> parsePlaylist(std::string name, std::string content) {
+    // A track per line at most: the list never grows by copying.
+    std::size_t lines = countLines(content);
     CsvReader reader(std::move(content));
     auto first = reader.next();
     if (!first) return std::unexpected(first.error());
@@ -81,6 +91,7 @@ Result<ImportedPlaylist> parsePlaylist(std::string name, std::string content) {
     }
 
     ImportedPlaylist playlist{std::move(name), {}};
+    playlist.tracks.reserve(lines);
     while (true) {
         auto more = reader.next();
         if (!more) return std::unexpected(more.error());

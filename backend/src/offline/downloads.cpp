@@ -34,7 +34,7 @@ Result<std::vector<std::string>> App::Download(const std::string& id, std::int64
         // The download is the song's first use; trimming goes by this time.
         "--no-mtime",
         "-o", output.string(),
-        fmt::format("{}/watch?v={}", watchBase(), id),
+        watchAddress(id),
     });
     if (!run) return std::unexpected(run.error());
     return trimCache(cacheLimit, id);

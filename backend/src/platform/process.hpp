@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -17,6 +18,11 @@ struct Command {
     std::string program;            // a bare name looked up on PATH, or a path
     std::vector<std::string> args;  // the arguments after the program name
     std::optional<std::string> input;  // standard input; the null device when absent
+    // Standard input still being made when the program starts, for programs
+    // slow to start: called once, on a thread of its own, after the start,
+    // and its bytes (which must outlive the run) are fed like `input`. An
+    // error closes standard input at once.
+    std::function<Result<std::string_view>()> laterInput;
     bool mergeOutput = false;          // standard error into the output buffer
     bool hiddenWindow = false;         // set by hideWindow
     // Kills the program and everything it started once this much time has passed.

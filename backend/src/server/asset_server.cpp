@@ -155,6 +155,8 @@ struct AssetServer::Impl {
     void route() {
         server.new_task_queue = [] { return new ThreadPerConnection(); };
         server.set_tcp_nodelay(true);
+        // A seeking player asks for many ranges; the connection stays for them.
+        server.set_keep_alive_max_count(100000);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             if (!isOwnHost(request.get_header_value("Host"), port)) {

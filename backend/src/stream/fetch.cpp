@@ -1,5 +1,8 @@
 #include "stream/fetch.hpp"
 
+#include <functional>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "core/app.hpp"
@@ -38,35 +41,37 @@ std::vector<std::string> remuxArguments(const std::string& output) {
     return {"-v", "error", "-y", "-i", "pipe:0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", output};
 }
 
-Result<std::string> App::remux(const std::string& fetched) {
+Result<std::string> App::remux(const std::function<Result<std::string_view>()>& fetched) {
     auto file = createTempFile("mervo-", "." + std::string(audioExt));
     if (!file) return std::unexpected(file.error());
     RemoveOnExit removeFile(*file);
-    {
-        // The index moves to the front by rewriting the output, so ffmpeg
-        // writes a file, not a pipe. The command (and its copy of the input)
-        // is gone before the output is read, so a load holds at most two
-        // copies of the stream at a time.
-        Command command{.program = ffmpeg, .args = remuxArguments(file->string()), .input = fetched};
-        hideWindow(command);
-        auto run = runCommand(command);
-        if (!run) return fail(fmt::format("ffmpeg: {} ", run.error().message()));
-        if (!run->succeeded()) {
-            return fail(fmt::format("ffmpeg: {} {}", run->statusText(), trimSpace(run->errors)));
-        }
-    }
+    // The index moves to the front by rewriting the output, so ffmpeg writes
+    // a file, not a pipe. It reads the fetched bytes in place: a load holds
+    // at most two copies of the stream, the fetched and the remuxed.
+    Command command{.program = ffmpeg, .args = remuxArguments(file->string()), .laterInput = fetched};
+    hideWindow(command);
+    auto run = runCommand(command);
+    if (!run) return fail(fmt::format("ffmpeg: {} ", run.error().message()));
+    if (!run->succeeded()) return fail(fmt::format("ffmpeg: {} {}", run->statusText(), trimSpace(run->errors)));
     return readWholeFile(*file);
 }
 
 Result<std::string> App::loadStream(const std::string& id) {
     auto source = resolve(id);
     if (!source) return std::unexpected(source.error());
-    auto fetched = fetchStream(*streamClient, source->url, source->headers);
-    if (!fetched) return std::unexpected(fetched.error());
-    auto remuxed = remux(*fetched);
+    // ffmpeg takes a good part of a second to start, so it starts first and
+    // gets ready while the stream downloads. Without it the fetch still runs.
+    std::optional<Result<std::string>> fetched;
+    auto fetch = [&]() -> Result<std::string_view> {
+        if (!fetched) fetched = fetchStream(*streamClient, source->url, source->headers);
+        if (!*fetched) return std::unexpected(fetched->error());
+        return std::string_view(**fetched);
+    };
+    auto remuxed = remux(fetch);
+    if (auto bytes = fetch(); !bytes) return std::unexpected(bytes.error());
     if (remuxed) return remuxed;
     logf("stream {}: remux failed, serving DASH as-is: {}", id, remuxed.error().message());
-    return fetched;
+    return std::move(**fetched);
 }
 
 }  // namespace mervo

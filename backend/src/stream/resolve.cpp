@@ -64,7 +64,7 @@ std::vector<std::string> resolveArguments(const std::string& id) {
             "--socket-timeout", "15",
             "--print", "%(url)s",
             "--print", "%(http_headers)j",
-            watchBase() + "/watch?v=" + id};
+            watchAddress(id)};
 }
 
 Result<streamSrc> parseStreamSrc(std::string_view output) {

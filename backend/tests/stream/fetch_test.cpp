@@ -90,12 +90,17 @@ protected:
     }
 };
 
+// Input that is already there when ffmpeg starts.
+std::function<Result<std::string_view>()> bytesReady(std::string_view bytes) {
+    return [bytes] { return Result<std::string_view>(bytes); };
+}
+
 TEST_F(RemuxTest, PutsTheIndexBeforeTheAudioAndLeavesNoFile) {
     const std::string& fragmented = testing::fragmentedTone();
     auto fragmentedBoxes = testing::topLevelBoxes(fragmented);
     ASSERT_NE(std::find(fragmentedBoxes.begin(), fragmentedBoxes.end(), "moof"), fragmentedBoxes.end());
 
-    auto remuxed = NewApp()->remux(fragmented);
+    auto remuxed = NewApp()->remux(bytesReady(fragmented));
     ASSERT_TRUE(remuxed) << remuxed.error().message();
     auto boxes = testing::topLevelBoxes(*remuxed);
     auto moov = std::find(boxes.begin(), boxes.end(), "moov");
@@ -108,12 +113,12 @@ TEST_F(RemuxTest, PutsTheIndexBeforeTheAudioAndLeavesNoFile) {
 }
 
 TEST_F(RemuxTest, FailuresNameFfmpegAndLeaveNoFile) {
-    auto garbage = NewApp()->remux("not audio at all");
+    auto garbage = NewApp()->remux(bytesReady("not audio at all"));
     ASSERT_FALSE(garbage);
     EXPECT_TRUE(garbage.error().message().starts_with("ffmpeg: exit status ")) << garbage.error().message();
 
     ScopedEnv missing("FFMPEG_PATH", "mervo-missing-ffmpeg");
-    auto absent = NewApp()->remux("x");
+    auto absent = NewApp()->remux(bytesReady("x"));
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().message(),
               "ffmpeg: exec: \"mervo-missing-ffmpeg\": executable file not found in $PATH ");

@@ -32,6 +32,8 @@ export interface MervoOptions {
   ytDlpPath?: string;
   /** Where song artwork is served from (its origin is allowed by the page's policy). */
   thumbnailBase?: string;
+  /** A PEM file of certificate authorities trusted besides the system's. */
+  extraCACerts?: string;
 }
 
 export interface Mervo {
@@ -101,6 +103,7 @@ async function launch(home: string, options: MervoOptions): Promise<Running> {
       FAKE_YTDLP_SCRIPT: join(home, "ytdlp-rules.json"),
       FAKE_YTDLP_LOG: join(home, "ytdlp-calls.log"),
       ...(options.thumbnailBase ? { MERVO_THUMBNAIL_BASE: options.thumbnailBase } : {}),
+      ...(options.extraCACerts ? { MERVO_EXTRA_CA_CERTS: options.extraCACerts } : {}),
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

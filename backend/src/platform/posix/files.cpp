@@ -73,22 +73,33 @@ Result<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folder,
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return systemError("open", path, errno);
-    // Read straight into the result; the size is only a first guess, since
-    // the file may change while it is read.
+    // The size is only a first guess, since the file may change while it is read.
     struct stat status {};
     std::size_t guess = ::fstat(file.get(), &status) == 0 && status.st_size > 0 ? status.st_size : 0;
-    std::string content(guess + 1, '\0');
+    std::string content;
     std::size_t filled = 0;
+    std::size_t room = guess + 1;
     while (true) {
-        if (filled == content.size()) content.resize(content.size() * 2 + 64 * 1024);
-        ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return systemError("read", path, errno);
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        int error = 0;
+        bool ended = false;
+        // Reads straight into the result, which is not cleared first.
+        content.resize_and_overwrite(room, [&](char* buffer, std::size_t size) {
+            while (filled < size) {
+                ssize_t got = ::read(file.get(), buffer + filled, size - filled);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) error = errno;
+                if (got <= 0) {
+                    ended = true;
+                    break;
+                }
+                filled += static_cast<std::size_t>(got);
+            }
+            return filled;
+        });
+        if (error != 0) return systemError("read", path, error);
+        if (ended) return content;
+        room = room * 2 + 64 * 1024;
     }
-    content.resize(filled);
-    return content;
 }
 
 Status writeFileSynced(const std::filesystem::path& path, std::string_view content, unsigned mode) {

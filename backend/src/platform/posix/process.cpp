@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -86,7 +87,7 @@ Result<Child> spawn(const Command& command) {
         errors = std::move(*made);
     }
     std::optional<Pipe> input;
-    if (command.input) {
+    if (command.input || command.laterInput) {
         auto made = makePipe();
         if (!made) return std::unexpected(made.error());
         input = std::move(*made);
@@ -158,6 +159,20 @@ void feed(Fd& fd, const std::string& input, size_t& written) {
     if ((sent < 0 && errno != EINTR && errno != EAGAIN) || written == input.size()) fd.reset();
 }
 
+// Feeds input that is made after the start; closing the pipe (also when the
+// input fails) tells the program its input has ended.
+void feedWhenMade(Fd fd, const std::function<Result<std::string_view>()>& make) {
+    auto bytes = make();
+    if (!bytes) return;
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        ssize_t sent = ::write(fd.get(), rest.data(), rest.size());
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return;  // the program stopped reading
+        rest.remove_prefix(static_cast<size_t>(sent));
+    }
+}
+
 int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (!deadline) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
@@ -200,6 +215,8 @@ Result<Completion> runCommand(const Command& command) {
 
     Completion completion;
     size_t written = 0;
+    std::optional<std::jthread> lateFeeder;
+    if (command.laterInput) lateFeeder.emplace(feedWhenMade, std::move(child.input), std::cref(command.laterInput));
     if (child.input.open()) {
         ::fcntl(child.input.get(), F_SETFL, O_NONBLOCK);
         if (command.input->empty()) child.input.reset();

@@ -147,7 +147,7 @@ Result<Child> spawn(const Command& command) {
     }
     std::optional<Pipe> input;
     Handle nullDevice;
-    if (command.input) {
+    if (command.input || command.laterInput) {
         auto made = makePipe(true);
         if (!made) return std::unexpected(made.error());
         input = std::move(*made);
@@ -206,7 +206,7 @@ void readToEnd(HANDLE pipe, std::string& buffer) {
     while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) buffer.append(chunk, got);
 }
 
-void writeAll(Handle pipe, const std::string& bytes) {
+void writeAll(Handle pipe, std::string_view bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         DWORD sent = 0;
@@ -289,8 +289,11 @@ Result<Completion> runCommand(const Command& command) {
     Completion completion;
     std::optional<std::jthread> writer;
     if (child.input.open()) {
-        writer.emplace([pipe = std::move(child.input), &bytes = *command.input]() mutable {
-            writeAll(std::move(pipe), bytes);
+        writer.emplace([pipe = std::move(child.input), &command]() mutable {
+            if (command.input) return writeAll(std::move(pipe), *command.input);
+            // Input made after the start; closing the pipe on failure ends it.
+            auto bytes = command.laterInput();
+            if (bytes) writeAll(std::move(pipe), *bytes);
         });
     }
     {

@@ -56,6 +56,27 @@ TEST(RunCommand, FeedsInputAndOtherwiseGivesTheNullDevice) {
     EXPECT_EQ(empty->output, "");
 }
 
+TEST(RunCommand, InputMadeAfterTheStartReachesTheRunningProgram) {
+    testing::TempDir dir;
+    auto started = dir.path() / "started";
+    std::string big(1 << 20, 'y');
+    Command late = shell("echo yes > '" + started.string() + "'; cat");
+    late.laterInput = [&]() -> Result<std::string_view> {
+        // Made only once the program runs: the two overlap.
+        EXPECT_TRUE(testing::waitForFile(started));
+        return std::string_view(big);
+    };
+    auto fed = runCommand(late);
+    ASSERT_TRUE(fed);
+    EXPECT_EQ(fed->output.size(), big.size());
+
+    late.laterInput = [] { return Result<std::string_view>(fail("no input")); };
+    auto failed = runCommand(late);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->output, "");
+    EXPECT_TRUE(failed->succeeded());
+}
+
 TEST(RunCommand, ReportsAProgramThatCannotStart) {
     auto missing = runCommand(Command{.program = "mervo-no-such-tool"});
     ASSERT_FALSE(missing);

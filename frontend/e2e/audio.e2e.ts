@@ -1,0 +1,60 @@
+import { afterAll, beforeAll, expect } from "vitest";
+import { test } from "./support/browser";
+import { openFrame } from "./support/frame";
+import { startStreamHost, type StreamHost } from "./support/streamHost";
+
+let host: StreamHost;
+beforeAll(async () => {
+  host = await startStreamHost(240);
+});
+afterAll(() => host.close());
+
+test("a streamed song plays from the audio route and seeks by byte ranges", async ({ page, mervo, trouble }) => {
+  const server = await mervo({
+    extraCACerts: host.authority,
+    ytDlpRules: [{ match: "bestaudio", stdout: `${host.address}\n{}\n` }],
+  });
+  // In the order the page asked; a request the browser dropped after the
+  // seek still had its answer's head.
+  const audioRequests: Promise<{ range: string; status: number }>[] = [];
+  page.on("request", (request) => {
+    if (!new URL(request.url()).pathname.startsWith("/audio/")) return;
+    audioRequests.push(
+      Promise.all([request.allHeaders(), request.response()]).then(([headers, response]) => ({
+        range: headers["range"] ?? "",
+        status: response?.status() ?? 0,
+      })),
+    );
+  });
+  await openFrame(page, server.address);
+
+  const played = await page.evaluate(async () => {
+    const audio = new Audio("/audio/tonetone001");
+    audio.muted = true;
+    const reaches = (seconds: number) =>
+      new Promise<void>((reached) => {
+        const check = () => audio.currentTime >= seconds && reached();
+        audio.addEventListener("timeupdate", check);
+        check();
+      });
+    await audio.play();
+    await reaches(0.5);
+    // Far beyond what the browser reads ahead, so it must ask for that part.
+    audio.currentTime = 230;
+    await reaches(230.5);
+    return { duration: audio.duration, time: audio.currentTime };
+  });
+
+  expect(played.duration).toBeCloseTo(240, 0);
+  expect(played.time).toBeGreaterThanOrEqual(230.5);
+  const answers = await Promise.all(audioRequests);
+  expect(answers[0]).toEqual({ range: "bytes=0-", status: 206 });
+  expect(answers.length).toBeGreaterThan(1);
+  for (const answer of answers.slice(1)) {
+    expect(answer.status).toBe(206);
+    expect(answer.range).toMatch(/^bytes=[1-9]\d*-/);
+  }
+  // The browser drops the first request when it seeks past what it read.
+  const dropped = /^request failed: \S+\/audio\/tonetone001 net::ERR_ABORTED$/;
+  expect(trouble.messages.filter((message) => !dropped.test(message))).toEqual([]);
+});
