@@ -78,6 +78,21 @@ int statusFor(CallOutcome::Kind kind) {
     return 500;
 }
 
+// The library's default lets a second server share a port that one is
+// already listening on (SO_REUSEPORT), and two Mervos started on the same
+// remembered port would then split the page's requests between them. Only
+// the standard reuse of a port whose last connections are still closing is
+// allowed here; on Windows, where SO_REUSEADDR lets a port be taken over,
+// the port is claimed exclusively instead.
+void claimPortAlone(socket_t socket) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+}
+
 }  // namespace
 
 struct AssetServer::Impl {
@@ -155,6 +170,7 @@ struct AssetServer::Impl {
     void route() {
         server.new_task_queue = [] { return new ThreadPerConnection(); };
         server.set_tcp_nodelay(true);
+        server.set_socket_options(claimPortAlone);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             if (!isOwnHost(request.get_header_value("Host"), port)) {
