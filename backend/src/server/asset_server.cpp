@@ -1,6 +1,7 @@
 #include "server/asset_server.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -105,6 +106,7 @@ struct AssetServer::Impl {
     std::string sessionSecret = randomToken();
     std::string policy = contentSecurityPolicy();
     HttpHandler pageHandler;
+    std::mutex requestLogMu;  // one line at a time into the request log
 
     Impl(App& app, Options options) : app(app), options(std::move(options)) {}
 
@@ -200,6 +202,21 @@ struct AssetServer::Impl {
             serveFile(request, response);
         };
         pageHandler = options.middleware ? options.middleware(files) : files;
+        logRequestsTo(requestLogFile());
+    }
+
+    void logRequestsTo(std::string file) {
+        if (file.empty()) return;
+        server.set_logger([this, file](const httplib::Request& request, const httplib::Response& response) {
+            std::string range = request.get_header_value("Range");
+            std::string line = fmt::format("{} {} {} {}\n", request.method, request.path, range.empty() ? "-" : range,
+                                           response.status);
+            std::lock_guard lock(requestLogMu);
+            if (FILE* log = std::fopen(file.c_str(), "a")) {
+                std::fputs(line.c_str(), log);
+                std::fclose(log);
+            }
+        });
     }
 };
 

@@ -167,6 +167,21 @@ TEST_F(AssetServerTest, AudioNeedsTheSessionCookie) {
     EXPECT_EQ(audio->body, "audio for aaaaaaaaaaa");
 }
 
+TEST_F(AssetServerTest, LogsEachAnsweredRequestWhenAskedTo) {
+    testing::ScopedEnv log("MERVO_REQUEST_LOG", (home / "requests.log").string());
+    startServer({});
+    auto session = client().Post("/session", callHeaders(), "", "text/plain");
+    ASSERT_TRUE(session);
+    std::string cookie = session->get_header_value("Set-Cookie");
+    ASSERT_TRUE(client().Get("/audio/aaaaaaaaaaa", {{"Cookie", cookie.substr(0, cookie.find(';'))}, {"Range", "bytes=0-4"}}));
+    ASSERT_TRUE(client().Get("/nothing-here"));
+    server->stop();  // waits for the requests' last steps, the log lines among them
+    EXPECT_EQ(testing::readFile(home / "requests.log"),
+              "POST /session - 204\n"
+              "GET /audio/aaaaaaaaaaa bytes=0-4 206\n"
+              "GET /nothing-here - 404\n");
+}
+
 TEST_F(AssetServerTest, RefusesOversizedBodiesClearly) {
     startServer({.bodyLimit = 1024});
     auto answer = callSearch(callHeaders(), "[\"" + std::string(4096, 'x') + "\"]");
