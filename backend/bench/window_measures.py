@@ -22,7 +22,7 @@ def run_on_virtual_display(marker):
     command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp", "dbus-run-session", "--",
                sys.executable, *sys.argv]
     # The session bus and the accessibility registry announce themselves.
-    quiet = subprocess.Popen(["grep", "-v", "-i", "dbus-daemon\\|SpiRegistry"], stdin=subprocess.PIPE)
+    quiet = subprocess.Popen(["grep", "--line-buffered", "-v", "-i", "dbus-daemon\\|SpiRegistry"], stdin=subprocess.PIPE)
     status = subprocess.call(command, env=environment, stdout=quiet.stdin, stderr=quiet.stdin)
     quiet.stdin.close()
     quiet.wait()
