@@ -1,6 +1,7 @@
 #include "server/asset_server.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -78,6 +79,21 @@ int statusFor(CallOutcome::Kind kind) {
     return 500;
 }
 
+// The library's default lets a second server share a port that one is
+// already listening on (SO_REUSEPORT), and two Mervos started on the same
+// remembered port would then split the page's requests between them. Only
+// the standard reuse of a port whose last connections are still closing is
+// allowed here; on Windows, where SO_REUSEADDR lets a port be taken over,
+// the port is claimed exclusively instead.
+void claimPortAlone(socket_t socket) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+}
+
 }  // namespace
 
 struct AssetServer::Impl {
@@ -90,6 +106,7 @@ struct AssetServer::Impl {
     std::string sessionSecret = randomToken();
     std::string policy = contentSecurityPolicy();
     HttpHandler pageHandler;
+    std::mutex requestLogMu;  // one line at a time into the request log
 
     Impl(App& app, Options options) : app(app), options(std::move(options)) {}
 
@@ -157,6 +174,7 @@ struct AssetServer::Impl {
         server.set_tcp_nodelay(true);
         // A seeking player asks for many ranges; the connection stays for them.
         server.set_keep_alive_max_count(100000);
+        server.set_socket_options(claimPortAlone);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             if (!isOwnHost(request.get_header_value("Host"), port)) {
@@ -186,6 +204,21 @@ struct AssetServer::Impl {
             serveFile(request, response);
         };
         pageHandler = options.middleware ? options.middleware(files) : files;
+        logRequestsTo(requestLogFile());
+    }
+
+    void logRequestsTo(std::string file) {
+        if (file.empty()) return;
+        server.set_logger([this, file](const httplib::Request& request, const httplib::Response& response) {
+            std::string range = request.get_header_value("Range");
+            std::string line = fmt::format("{} {} {} {}\n", request.method, request.path, range.empty() ? "-" : range,
+                                           response.status);
+            std::lock_guard lock(requestLogMu);
+            if (FILE* log = std::fopen(file.c_str(), "a")) {
+                std::fputs(line.c_str(), log);
+                std::fclose(log);
+            }
+        });
     }
 };
 
