@@ -177,14 +177,19 @@ struct AssetServer::Impl {
         server.set_socket_options(claimPortAlone);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+            // The library would cut any answer, errors included, to the
+            // request's Range without checking it against the answer. The
+            // audio route answers ranges itself and nothing else takes them,
+            // so the library's copy of the parsed ranges goes. The request is
+            // the server's own mutable object, handed to this hook as const.
+            const_cast<httplib::Request&>(request).ranges.clear();
             if (!isOwnHost(request.get_header_value("Host"), port)) {
                 answerText(response, 403, "forbidden: unexpected host");
                 return httplib::Server::HandlerResponse::Handled;
             }
             // Compression only costs time on loopback (the library compresses
             // with brotli at its slowest setting: seconds for a large library),
-            // so answers are never compressed. The request is the server's own
-            // mutable object, handed to this hook as const.
+            // so answers are never compressed.
             const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
             return httplib::Server::HandlerResponse::Unhandled;
         });

@@ -183,7 +183,7 @@ TEST_F(AssetServerTest, LogsEachAnsweredRequestWhenAskedTo) {
     std::string logged = testing::readFile(home / "requests.log");
     std::vector<std::string_view> lines = splitAll(logged, '\n');
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string_view>{"", "GET /audio/aaaaaaaaaaa bytes=0-4 206", "GET /nothing-here - 404",
+    EXPECT_EQ(lines, (std::vector<std::string_view>{"", "GET /audio/aaaaaaaaaaa bytes=0-4 200", "GET /nothing-here - 404",
                                                     "POST /session - 204"}));
 }
 
