@@ -5,6 +5,8 @@
 // Run: build/bench/playlist_bench
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -100,11 +102,23 @@ double fastestPythonRead(int repetitions) {
     return std::strtod(run->output.c_str(), nullptr);
 }
 
+// Both readers run on one processor (Python inherits it), taking turns, so
+// neither gains from a faster or quieter processor than the other had.
+void stayOnThisProcessor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(::sched_getcpu(), &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
 void ReadPlaylist(benchmark::State& state) {
-    double mervo = 0, python = 0;
+    stayOnThisProcessor();
+    double mervo = 1e9, python = 1e9;
     for (auto _ : state) {
-        mervo = fastestMervoRead(200);
-        python = fastestPythonRead(20);
+        for (int round = 0; round < 3; ++round) {
+            mervo = std::min(mervo, fastestMervoRead(100));
+            python = std::min(python, fastestPythonRead(10));
+        }
     }
     state.counters["mervo_ms"] = mervo * 1000;
     state.counters["python_csv_ms"] = python * 1000;

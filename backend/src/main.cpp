@@ -9,6 +9,7 @@
 #include "main.hpp"
 #include "platform/interrupt.hpp"
 #include "server/asset_server.hpp"
+#include "server/remembered_port.hpp"
 #include "shell/browser_shell.hpp"
 #include "shell/headless_shell.hpp"
 #include "shell/shell_choice.hpp"
@@ -26,10 +27,12 @@ namespace {
     std::_Exit(0);
 }
 
+// Port 0: the port of the last start when it is free (see remembered_port.hpp).
 Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
-    return AssetServer::start(app, {.port = port, .middleware = [&app](HttpHandler files) {
-                                        return app.audioMiddleware(std::move(files));
-                                    }});
+    AssetServer::Options options{.port = port, .middleware = [&app](HttpHandler files) {
+                                     return app.audioMiddleware(std::move(files));
+                                 }};
+    return port == 0 ? startOnRememberedPort(app, std::move(options)) : AssetServer::start(app, std::move(options));
 }
 
 int serve(int port) {

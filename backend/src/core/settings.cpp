@@ -27,4 +27,6 @@ std::string updatePublicKey() {
 
 std::string extraCACertsFile() { return getEnv("MERVO_EXTRA_CA_CERTS"); }
 
+std::string requestLogFile() { return getEnv("MERVO_REQUEST_LOG"); }
+
 }  // namespace mervo

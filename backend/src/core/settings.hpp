@@ -14,6 +14,11 @@ std::string updateServerAddress();  // MERVO_UPDATE_SERVER
 std::string updatePublicKey();      // MERVO_UPDATE_PUBLIC_KEY
 std::string extraCACertsFile();     // MERVO_EXTRA_CA_CERTS, "" when unset
 
+// A file that the page's server appends one line to per answered request
+// ("GET /audio/<id> bytes=0- 206"), for finding out what the web engine
+// asked for; "" (no log) when unset.
+std::string requestLogFile();  // MERVO_REQUEST_LOG
+
 // The value of an environment variable, "" when it is unset.
 std::string getEnv(const char* name);
 

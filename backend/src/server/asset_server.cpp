@@ -1,6 +1,7 @@
 #include "server/asset_server.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -78,6 +79,21 @@ int statusFor(CallOutcome::Kind kind) {
     return 500;
 }
 
+// The library's default lets a second server share a port that one is
+// already listening on (SO_REUSEPORT), and two Mervos started on the same
+// remembered port would then split the page's requests between them. Only
+// the standard reuse of a port whose last connections are still closing is
+// allowed here; on Windows, where SO_REUSEADDR lets a port be taken over,
+// the port is claimed exclusively instead.
+void claimPortAlone(socket_t socket) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+}
+
 }  // namespace
 
 struct AssetServer::Impl {
@@ -90,6 +106,7 @@ struct AssetServer::Impl {
     std::string sessionSecret = randomToken();
     std::string policy = contentSecurityPolicy();
     HttpHandler pageHandler;
+    std::mutex requestLogMu;  // one line at a time into the request log
 
     Impl(App& app, Options options) : app(app), options(std::move(options)) {}
 
@@ -157,16 +174,22 @@ struct AssetServer::Impl {
         server.set_tcp_nodelay(true);
         // A seeking player asks for many ranges; the connection stays for them.
         server.set_keep_alive_max_count(100000);
+        server.set_socket_options(claimPortAlone);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+            // The library would cut any answer, errors included, to the
+            // request's Range without checking it against the answer. The
+            // audio route answers ranges itself and nothing else takes them,
+            // so the library's copy of the parsed ranges goes. The request is
+            // the server's own mutable object, handed to this hook as const.
+            const_cast<httplib::Request&>(request).ranges.clear();
             if (!isOwnHost(request.get_header_value("Host"), port)) {
                 answerText(response, 403, "forbidden: unexpected host");
                 return httplib::Server::HandlerResponse::Handled;
             }
             // Compression only costs time on loopback (the library compresses
             // with brotli at its slowest setting: seconds for a large library),
-            // so answers are never compressed. The request is the server's own
-            // mutable object, handed to this hook as const.
+            // so answers are never compressed.
             const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -186,6 +209,21 @@ struct AssetServer::Impl {
             serveFile(request, response);
         };
         pageHandler = options.middleware ? options.middleware(files) : files;
+        logRequestsTo(requestLogFile());
+    }
+
+    void logRequestsTo(std::string file) {
+        if (file.empty()) return;
+        server.set_logger([this, file](const httplib::Request& request, const httplib::Response& response) {
+            std::string range = request.get_header_value("Range");
+            std::string line = fmt::format("{} {} {} {}\n", request.method, request.path, range.empty() ? "-" : range,
+                                           response.status);
+            std::lock_guard lock(requestLogMu);
+            if (FILE* log = std::fopen(file.c_str(), "a")) {
+                std::fputs(line.c_str(), log);
+                std::fclose(log);
+            }
+        });
     }
 };
 

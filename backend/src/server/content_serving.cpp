@@ -56,12 +56,6 @@ void answerPlainText(httplib::Response& response, int status, std::string_view t
 }
 
 void serveContent(const httplib::Request& request, httplib::Response& response, ServedContent content) {
-    // The server library would apply the Range header again to whatever we
-    // answer, without checking it against the content; we answer ranges
-    // ourselves, so its copy of the parsed ranges is cleared. The request
-    // object is the server's own, only handed to us as const.
-    const_cast<httplib::Request&>(request).ranges.clear();
-
     response.set_header("Accept-Ranges", "bytes");
     if (content.modified) response.set_header("Last-Modified", formatHttpDate(*content.modified));
     switch (checkPreconditions(conditionsOf(request), content.modified)) {

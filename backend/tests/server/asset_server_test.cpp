@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include <httplib.h>
 
 #include "core/app.hpp"
+#include "core/text.hpp"
 #include "server/asset_server.hpp"
 #include "support/test_support.hpp"
 
@@ -165,6 +167,24 @@ TEST_F(AssetServerTest, AudioNeedsTheSessionCookie) {
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->status, 200);
     EXPECT_EQ(audio->body, "audio for aaaaaaaaaaa");
+}
+
+TEST_F(AssetServerTest, LogsEachAnsweredRequestWhenAskedTo) {
+    testing::ScopedEnv log("MERVO_REQUEST_LOG", (home / "requests.log").string());
+    startServer({});
+    auto session = client().Post("/session", callHeaders(), "", "text/plain");
+    ASSERT_TRUE(session);
+    std::string cookie = session->get_header_value("Set-Cookie");
+    ASSERT_TRUE(client().Get("/audio/aaaaaaaaaaa", {{"Cookie", cookie.substr(0, cookie.find(';'))}, {"Range", "bytes=0-4"}}));
+    ASSERT_TRUE(client().Get("/nothing-here"));
+    server->stop();  // waits for the requests' last steps, the log lines among them
+    // A line is written once its answer has gone out, so requests of
+    // different connections may be logged in either order.
+    std::string logged = testing::readFile(home / "requests.log");
+    std::vector<std::string_view> lines = splitAll(logged, '\n');
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string_view>{"", "GET /audio/aaaaaaaaaaa bytes=0-4 200", "GET /nothing-here - 404",
+                                                    "POST /session - 204"}));
 }
 
 TEST_F(AssetServerTest, RefusesOversizedBodiesClearly) {

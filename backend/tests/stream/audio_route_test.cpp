@@ -229,6 +229,33 @@ TEST_F(AudioRouteTest, FailedLoadAnswers502WithItsText) {
     EXPECT_NE(log.find("stream failing0001: Video unavailable"), std::string::npos) << log;
 }
 
+// A player's seek carries a Range header to whatever answer comes: an
+// error or a page file is sent whole, never cut to the range or turned into 416.
+TEST_F(AudioRouteTest, AnswersOtherThanAudioIgnoreTheRange) {
+    ::testing::internal::CaptureStderr();
+    struct Case {
+        std::string path;
+        bool withSession;
+        int status;
+        std::string body;
+    };
+    for (const Case& c : {
+             Case{"/audio/aaaaaaaaaaa", false, 403, "forbidden"},
+             Case{"/audio/short", true, 404, "404 page not found\n"},
+             Case{"/audio/failing0001", true, 502, "Video unavailable\n"},
+             Case{"/Audio/aaaaaaaaaaa", true, 200, "page file"},
+         }) {
+        httplib::Headers headers{{"Range", "bytes=3-"}};
+        if (c.withSession) headers.emplace("Cookie", cookie);
+        auto answer = client().Get(c.path, headers);
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_EQ(answer->body, c.body) << c.path;
+        EXPECT_FALSE(answer->has_header("Content-Range")) << c.path;
+    }
+    ::testing::internal::GetCapturedStderr();
+}
+
 TEST_F(AudioRouteTest, ClientThatGoesAwayStopsWaitingButTheLoadGoesOn) {
     ::testing::internal::CaptureStderr();
     {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "support/test_support.hpp"
 
@@ -60,31 +62,80 @@ TEST(CommandLine, AWindowThatCannotOpenSaysSoInOneErrorLine) {
     }
 }
 
+// A `mervo serve` of the built executable, started with the test's
+// environment; interrupted and awaited when the object goes.
+class ServeRun {
+public:
+    ServeRun() {
+        int output[2];
+        if (::pipe(output) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::execl(MERVO_EXECUTABLE, MERVO_EXECUTABLE, "serve", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        lines_ = ::fdopen(output[0], "r");
+        char line[512] = {};
+        if (std::fgets(line, sizeof line, lines_)) firstLine_ = line;
+    }
+
+    ~ServeRun() { stop(); }
+
+    const std::string& firstLine() const { return firstLine_; }
+
+    // The port in the printed address, 0 when there is none.
+    int port() const {
+        std::string prefix = "Mervo is running at http://127.0.0.1:";
+        return firstLine_.starts_with(prefix) ? std::atoi(firstLine_.c_str() + prefix.size()) : 0;
+    }
+
+    // Interrupts the server and gives its exit status.
+    int stop() {
+        if (pid_ <= 0) return -1;
+        ::kill(pid_, SIGINT);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        std::fclose(lines_);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* lines_ = nullptr;
+    std::string firstLine_;
+};
+
 TEST(CommandLine, ServePrintsItsAddressAndStopsOnInterrupt) {
     testing::TempDir home;
     testing::ScopedEnv homeVariable("HOME", home.path().string());
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(output[1], STDOUT_FILENO);
-        ::execl(MERVO_EXECUTABLE, MERVO_EXECUTABLE, "serve", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    FILE* lines = ::fdopen(output[0], "r");
-    char line[512] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr);
-    std::string first = line;
-    EXPECT_TRUE(first.starts_with("Mervo is running at http://127.0.0.1:")) << first;
-    EXPECT_NE(first.find("/#token="), std::string::npos);
+    ServeRun serve;
+    EXPECT_TRUE(serve.firstLine().starts_with("Mervo is running at http://127.0.0.1:")) << serve.firstLine();
+    EXPECT_NE(serve.firstLine().find("/#token="), std::string::npos);
+    EXPECT_EQ(serve.stop(), 0);
+}
 
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::fclose(lines);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+// The page's preferences belong to its origin, so a new start keeps the
+// port of the last one while that port is free.
+TEST(CommandLine, ServeKeepsThePortOfTheLastStartWhileItIsFree) {
+    testing::TempDir home;
+    testing::ScopedEnv homeVariable("HOME", home.path().string());
+    int first = ServeRun().port();
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(ServeRun().port(), first);
+
+    // A second Mervo while the first still runs must not share its port
+    // (the two would split the page's requests); it takes another one,
+    // which the next start then reuses.
+    ServeRun holder;
+    ASSERT_EQ(holder.port(), first);
+    int second = ServeRun().port();
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    holder.stop();
+    EXPECT_EQ(ServeRun().port(), second);
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+"""What the window figures and the soak script measure: the memory of a
+process tree, read from /proc, the moment a process started, and the moment
+a window titled "Mervo" is mapped on the X display."""
+import ctypes
+import os
+import subprocess
+import sys
+import threading
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "support"))
+
+
+def run_on_virtual_display(marker):
+    """Runs this script again inside xvfb-run and a session bus of its own,
+    unless it already is (the marker variable says so)."""
+    if os.environ.get(marker) == "1":
+        return
+    environment = dict(os.environ, NO_AT_BRIDGE="1", GDK_BACKEND="x11", PYTHONUNBUFFERED="1",
+                       **{marker: "1"})
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp", "dbus-run-session", "--",
+               sys.executable, *sys.argv]
+    # The session bus and the accessibility registry announce themselves.
+    quiet = subprocess.Popen(["grep", "--line-buffered", "-v", "-i", "dbus-daemon\\|SpiRegistry"], stdin=subprocess.PIPE)
+    status = subprocess.call(command, env=environment, stdout=quiet.stdin, stderr=quiet.stdin)
+    quiet.stdin.close()
+    quiet.wait()
+    sys.exit(status)
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(child) for child in f.read().split()]
+    except OSError:
+        return []
+
+
+def process_tree(pid):
+    """The process and all its descendants."""
+    found = [pid]
+    for child in children(pid):
+        found += process_tree(child)
+    return found
+
+
+def process_memory(pid):
+    """(name, RSS kB, PSS kB), or None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            name = f.read().strip()
+        fields = {}
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0] in ("Rss:", "Pss:"):
+                    fields[parts[0]] = int(parts[1])
+        return name, fields["Rss:"], fields["Pss:"]
+    except (OSError, KeyError):
+        return None
+
+
+def tree_memory(pid):
+    """[(pid, name, RSS kB, PSS kB)] of every live process of the tree."""
+    rows = []
+    for member in process_tree(pid):
+        measured = process_memory(member)
+        if measured:
+            rows.append((member, *measured))
+    return rows
+
+
+def mib(kilobytes):
+    return f"{kilobytes / 1024:.0f} MiB"
+
+
+# Moments are seconds on the clock that counts from the machine's start,
+# the clock /proc gives process start times on.
+def now():
+    return time.clock_gettime(time.CLOCK_BOOTTIME)
+
+
+def from_epoch(seconds):
+    """A moment given in seconds since the epoch (the page's clock)."""
+    return seconds - time.time() + now()
+
+
+def started_at(pid):
+    """When the process started (to 1/CLK_TCK: 10 ms)."""
+    with open(f"/proc/{pid}/stat") as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+class WindowMaps:
+    """Notes the moment each window titled "Mervo" is mapped on the display."""
+
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self):
+        self.x11 = x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("can't open the display")
+        x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display), self.SUBSTRUCTURE_NOTIFY_MASK)
+        self.maps = []  # moments
+        self.changed = threading.Condition()
+        threading.Thread(target=self._watch, daemon=True).start()
+
+    def _watch(self):
+        event = (ctypes.c_long * 24)()
+        while True:
+            self.x11.XNextEvent(self.display, event)
+            if event[0] != self.MAP_NOTIFY:
+                continue
+            moment = now()
+            window = event[5]  # XMapEvent: type, serial, send_event, display, event, window
+            name = ctypes.c_char_p()
+            if self.x11.XFetchName(self.display, window, ctypes.byref(name)) and name.value == b"Mervo":
+                with self.changed:
+                    self.maps.append(moment)
+                    self.changed.notify_all()
+
+    def first_after(self, moment, seconds=60):
+        """The first map of a Mervo window after the moment, or None."""
+        with self.changed:
+            self.changed.wait_for(lambda: any(t >= moment for t in self.maps), seconds)
+            return next((t for t in self.maps if t >= moment), None)

@@ -1,0 +1,119 @@
+"""Songs for a real Mervo without the internet, for the window tests and the
+by-hand figures: a local HTTPS host (a certificate authority made for the
+run) stands in for the video service's media servers and serves fragmented
+AAC tones made by ffmpeg, and rules for the fake yt-dlp resolve each song's
+id to its address there. Mervo then fetches, remuxes and serves the songs
+through its real audio route.
+
+    host = SongHost(folder)
+    host.add_song("aaaaaaaaaaa", seconds=60)
+    environment = host.environment(os.environ)   # for starting mervo
+    ...
+    host.close()
+"""
+import http.server
+import json
+import os
+import ssl
+import subprocess
+import threading
+
+here = os.path.dirname(os.path.abspath(__file__))
+fake_ytdlp = os.path.normpath(os.path.join(here, "..", "fakes", "yt-dlp"))
+
+
+def _run(command, folder):
+    subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certificates(folder):
+    """A CA and a certificate for 127.0.0.1 signed by it; gives the paths
+    (authority, certificate, key)."""
+    with open(os.path.join(folder, "host.ext"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    _run(["openssl", "req", "-x509", *curve, "-days", "2", "-subj", "/CN=Mervo Test CA",
+          "-keyout", "ca.key", "-out", "ca.pem"], folder)
+    _run(["openssl", "req", *curve, "-subj", "/CN=127.0.0.1", "-keyout", "host.key", "-out", "host.csr"], folder)
+    _run(["openssl", "x509", "-req", "-in", "host.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+          "-days", "2", "-extfile", "host.ext", "-out", "host.pem"], folder)
+    return tuple(os.path.join(folder, name) for name in ("ca.pem", "host.pem", "host.key"))
+
+
+def make_tone(path, seconds, frequency=440):
+    """Fragmented AAC (the index at the end of each fragment), as the video
+    service serves it."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"sine=frequency={frequency}:duration={seconds}",
+                    "-c:a", "aac", "-b:a", "128k", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+                    "-frag_duration", "500000", "-f", "mp4", path], check=True)
+
+
+class SongHost:
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.authority, certificate, key = make_certificates(folder)
+        self.songs = {}  # path -> bytes
+        self.requests = []  # (path, Range header or None), in order of arrival
+        self.rules = []
+        self.rules_file = os.path.join(folder, "yt-dlp-rules.json")
+        self.calls_file = os.path.join(folder, "yt-dlp-calls.log")
+        self._lock = threading.Lock()
+        host = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                with host._lock:
+                    host.requests.append((self.path, self.headers.get("Range")))
+                body = host.songs.get(self.path)
+                self.send_response(200 if body is not None else 404)
+                self.send_header("Content-Type", "audio/mp4")
+                self.send_header("Content-Length", str(len(body or b"")))
+                self.end_headers()
+                self.wfile.write(body or b"")
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificate, key)
+        self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
+        self.port = self._server.server_address[1]
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+        self._write_rules()
+
+    def add_song(self, song_id, seconds=60, frequency=440):
+        """Serves a tone for the song and lets the fake yt-dlp resolve the id
+        to it; gives the song's address on the host."""
+        path = os.path.join(self.folder, f"tone-{seconds}-{frequency}.m4a")
+        if not os.path.exists(path):
+            make_tone(path, seconds, frequency)
+        with open(path, "rb") as f:
+            self.songs[f"/{song_id}.m4a"] = f.read()
+        address = f"https://127.0.0.1:{self.port}/{song_id}.m4a"
+        self.rules.insert(0, {"match": f"watch?v={song_id}", "stdout": address + "\n{}\n"})
+        self._write_rules()
+        return address
+
+    def add_rule(self, rule):
+        """Another answer of the fake yt-dlp (a search, say), after the songs'."""
+        self.rules.append(rule)
+        self._write_rules()
+
+    def _write_rules(self):
+        with open(self.rules_file, "w") as f:
+            json.dump(self.rules, f)
+
+    def environment(self, base):
+        """The environment in which a started mervo resolves, fetches and
+        trusts this host's songs."""
+        return dict(base, YT_DLP_PATH=fake_ytdlp, FAKE_YTDLP_SCRIPT=self.rules_file, FAKE_YTDLP_LOG=self.calls_file,
+                    MERVO_EXTRA_CA_CERTS=self.authority)
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
