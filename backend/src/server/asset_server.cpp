@@ -12,6 +12,7 @@
 #include "bridge/operations.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
+#include "platform/files.hpp"
 #include "server/request_checks.hpp"
 
 namespace mervo {
@@ -219,7 +220,8 @@ struct AssetServer::Impl {
             std::string line = fmt::format("{} {} {} {}\n", request.method, request.path, range.empty() ? "-" : range,
                                            response.status);
             std::lock_guard lock(requestLogMu);
-            if (FILE* log = std::fopen(file.c_str(), "a")) {
+            // Binary: the same bytes on every system, no "\r" added on Windows.
+            if (FILE* log = openCFile(file, "ab")) {
                 std::fputs(line.c_str(), log);
                 std::fclose(log);
             }

@@ -14,9 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const FileDialogOptions playlists{.title = "Import Spotify playlists",
-                                  .filterName = "Spotify playlist (*.csv)",
-                                  .filterPattern = "*.csv"};
+// Each test's dialog has a title of its own, so tests running at once never
+// answer each other's dialogs.
+FileDialogOptions playlists(const std::string& title) {
+    return {.title = title, .filterName = "Spotify playlist (*.csv)", .filterPattern = "*.csv"};
+}
 
 // Wine shows windows on an X display; Windows itself always has a desktop.
 bool canShowWindows() {
@@ -26,10 +28,10 @@ bool canShowWindows() {
 
 // The dialog's window once it is on screen; null when it never comes. No
 // event says that a window of another thread has appeared, so it is looked for.
-HWND waitForDialog() {
+HWND waitForDialog(const std::wstring& title) {
     auto giveUp = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < giveUp) {
-        if (HWND dialog = FindWindowW(nullptr, L"Import Spotify playlists"); dialog && IsWindowVisible(dialog)) {
+        if (HWND dialog = FindWindowW(nullptr, title.c_str()); dialog && IsWindowVisible(dialog)) {
             return dialog;
         }
         std::this_thread::sleep_for(50ms);
@@ -48,9 +50,9 @@ BOOL CALLBACK findEdit(HWND window, LPARAM found) {
 TEST(SystemFileDialog, CancellingGivesNoChoice) {
     if (!canShowWindows()) GTEST_SKIP() << "no display for Wine to show the dialog on";
     std::jthread user([] {
-        if (HWND dialog = waitForDialog()) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (HWND dialog = waitForDialog(L"Cancelled playlists")) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
-    auto choice = showSystemFileDialog(playlists);
+    auto choice = showSystemFileDialog(playlists("Cancelled playlists"));
     ASSERT_TRUE(choice) << choice.error().message();
     EXPECT_EQ(*choice, std::nullopt);
 }
@@ -59,10 +61,10 @@ TEST(SystemFileDialog, ChoosingThreeFilesGivesTheirPaths) {
     if (!canShowWindows()) GTEST_SKIP() << "no display for Wine to show the dialog on";
     testing::TempDir dir;
     for (const char* name : {"a.csv", "b.csv", "c.csv"}) testing::writeFile(dir / name, "Track Name,Artist Name(s)\n");
-    FileDialogOptions options = playlists;
+    FileDialogOptions options = playlists("Three playlists");
     options.defaultFolder = dir.path().string();
     std::jthread user([] {
-        HWND dialog = waitForDialog();
+        HWND dialog = waitForDialog(L"Three playlists");
         HWND name = nullptr;
         if (dialog) EnumChildWindows(dialog, findEdit, reinterpret_cast<LPARAM>(&name));
         if (!name) {
