@@ -6,8 +6,6 @@ import { test } from "./support/browser";
 import { drawnStates, navEntry, openFrame, recordDrawnStates, sidebar } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
 
-const libraryOperations = ["LoadLibrary", "Downloaded"];
-const waitsFor = (missing: string[]) => `waits for the backend operation(s) ${missing.join(", ")}`;
 
 /** Holds every call of `held` until the page has had the answer to
  * `first`, so the two settle in a chosen order. */
@@ -24,15 +22,13 @@ test.for([
   { settlesLast: "MissingTools", settlesFirst: "LoadLibrary" },
 ])(
   "the first thing drawn after the empty page is the full frame, when $settlesLast settles last",
-  async ({ settlesLast, settlesFirst }, { page, mervo, skip }) => {
+  async ({ settlesLast, settlesFirst }, { page, mervo }) => {
     const images = inject("thumbnailBase");
     const library = libraryText([
       playlist("Late night drive", [song(1, images), song(2, images)]),
       playlist("Sunday morning", [song(3, images)]),
     ]);
     const server = await mervo({ library });
-    const missing = await server.missingOperations(libraryOperations);
-    skip(missing.length > 0, waitsFor(missing));
 
     await recordDrawnStates(page);
     await answerInOrder(page, settlesFirst, settlesLast);
@@ -58,8 +54,6 @@ const pageHasSetupScreen = () =>
 
 test("a missing tool shows the set-up screen in place of the frame", async ({ page, mervo, skip }) => {
   const server = await mervo({ ytDlpPath: "/nonexistent/yt-dlp" });
-  const missing = await server.missingOperations(["MissingTools"]);
-  skip(missing.length > 0, waitsFor(missing));
   skip(!pageHasSetupScreen(), "waits for the set-up screen to fill the frame's setupScreen slot");
 
   const setupHeading = page.getByRole("heading", { name: "One quick setup" });

@@ -4,15 +4,12 @@ import { expect } from "vitest";
 import { test } from "./support/browser";
 import { openFrame, playlistEntry, sidebar } from "./support/frame";
 
-test("a playlist created on the page survives a restart of the server", async ({ page, mervo, skip }) => {
+test("a playlist created on the page survives a restart of the server", async ({ page, mervo }) => {
   const server = await mervo();
-  const missing = await server.missingOperations(["LoadLibrary", "SaveLibrary", "Downloaded"]);
-  skip(missing.length > 0, `waits for the backend operation(s) ${missing.join(", ")}`);
   await openFrame(page, server.address);
 
   await sidebar(page).getByRole("button", { name: "Create playlist", exact: true }).click();
   const dialog = page.getByRole("dialog");
-  skip((await dialog.count()) === 0, "waits for the new-playlist dialog");
   const saved = page.waitForResponse((response) => response.url().endsWith("/rpc/SaveLibrary"));
   await dialog.getByRole("textbox").fill("Rainy days");
   await dialog.getByRole("textbox").press("Enter");

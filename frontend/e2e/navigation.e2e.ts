@@ -3,7 +3,6 @@ import { test } from "./support/browser";
 import { activeEntries, navEntry, openFrame, playlistEntry } from "./support/frame";
 import { libraryText, playlist, song, videoId } from "./support/library";
 
-const waitsFor = (missing: string[]) => `waits for the backend operation(s) ${missing.join(", ")}`;
 
 /** Marks the view area's element, so a test can tell whether it was rebuilt. */
 const markViewArea = (page: import("playwright-core").Page) =>
@@ -35,13 +34,11 @@ test("clicking the entry of the view already shown leaves the view area as it is
   expect(await viewAreaIsMarked(page)).toBe(false);
 });
 
-test("a playlist on screen marks its own entry and no navigation entry", async ({ page, mervo, skip }) => {
+test("a playlist on screen marks its own entry and no navigation entry", async ({ page, mervo }) => {
   const images = inject("thumbnailBase");
   const server = await mervo({
     library: libraryText([playlist("Focus", [song(1, images)]), playlist("Workout", [song(2, images)])]),
   });
-  const missing = await server.missingOperations(["LoadLibrary", "Downloaded"]);
-  skip(missing.length > 0, waitsFor(missing));
   await openFrame(page, server.address);
 
   await playlistEntry(page, "Focus").click();
@@ -57,7 +54,7 @@ test("a playlist on screen marks its own entry and no navigation entry", async (
 test.for([
   { case: "no downloads show no number", downloads: [], label: "Downloads" },
   { case: "three downloads show 3, known or not", downloads: [1, 2, 3], label: "Downloads3" },
-])("downloads count: $case", async ({ downloads, label }, { page, mervo, skip }) => {
+])("downloads count: $case", async ({ downloads, label }, { page, mervo }) => {
   const images = inject("thumbnailBase");
   // Only the first download has a record in the library; the count is of
   // the files all the same.
@@ -65,8 +62,6 @@ test.for([
     library: libraryText([], [song(1, images)]),
     downloads: downloads.map(videoId),
   });
-  const missing = await server.missingOperations(["LoadLibrary", "Downloaded"]);
-  skip(missing.length > 0, waitsFor(missing));
   await openFrame(page, server.address);
 
   await expect(navEntry(page, "Downloads").textContent()).resolves.toBe(label);

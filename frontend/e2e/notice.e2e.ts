@@ -9,8 +9,6 @@ test("a failing download shows its message in the notice banner", async ({ page,
     library: libraryText([playlist("Broken", [failing])]),
     ytDlpRules: [{ stderr: "ERROR: [youtube] v0000000001: Video unavailable\n", exit: 1 }],
   });
-  const missing = await server.missingOperations(["LoadLibrary", "Downloaded", "Download"]);
-  skip(missing.length > 0, `waits for the backend operation(s) ${missing.join(", ")}`);
   await openFrame(page, server.address);
 
   // The page's first control whose call can fail into the banner is the

@@ -138,11 +138,6 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
   const lines: string[] = [];
   for (const { name, library, playlists } of cases) {
     const server = await mervo({ library });
-    const missing = await server.missingOperations(["LoadLibrary", "SaveLibrary", "Downloaded"]);
-    if (missing.length > 0) {
-      lines.push(`${name}: not measured, the backend lacks ${missing.join(", ")}`);
-      continue;
-    }
     if (lines.length === 0) lines.push(`initial script: ${await initialScriptSize(server)}`);
     lines.push(`${name} (document ${(library.length / 1024).toFixed(0)} KB):`);
     for (const encoding of encodings) {

@@ -45,10 +45,6 @@ export interface Mervo {
   readonly dataDir: string;
   /** Calls an operation the way the page does. */
   call(operation: string, args?: unknown[]): Promise<Response>;
-  /** The operations among `names` that this build does not have yet. Only
-   * for operations that take arguments or are harmless to run: the probe
-   * calls each with an empty argument list. */
-  missingOperations(names: string[]): Promise<string[]>;
   /** Stops the server and starts a new one on the same home folder; the
    * address (and its token) changes. */
   restart(): Promise<void>;
@@ -154,18 +150,6 @@ export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
     home,
     dataDir,
     call,
-    async missingOperations(names) {
-      // An operation that takes arguments refuses an empty list before it
-      // runs; an unknown one answers 404 with "unknown operation".
-      const answers = await Promise.all(
-        names.map(async (name) => {
-          const response = await call(name);
-          const text = await response.text();
-          return response.status === 404 && text.startsWith("unknown operation") ? name : null;
-        }),
-      );
-      return answers.filter((name): name is string => name !== null);
-    },
     async restart() {
       await end(running.child);
       running = await launch(home, options);

@@ -1,6 +1,6 @@
 import { ArrowDownToLine, House, Import, Plus, Search, type LucideIcon } from "lucide-react";
 import { useState } from "react";
-import { appStore, has, useAppStore, type View } from "../store/appStore";
+import { appStore, importProgress, useAppStore, useDownloadedCount, type View } from "../store/appStore";
 import { NavItem } from "./NavItem";
 import { PlaylistEntry } from "./PlaylistEntry";
 import { Slot, useFrameSlots } from "./slots";
@@ -54,7 +54,7 @@ export function Sidebar() {
   const view = useAppStore((s) => s.view);
   const playlists = useAppStore((s) => s.playlists);
   const importing = useAppStore((s) => s.importing);
-  const downloadCount = useAppStore((s) => Object.keys(s.downloaded).length);
+  const downloadCount = useDownloadedCount();
   const slots = useFrameSlots();
   const [newPlaylistOpen, setNewPlaylistOpen] = useState(false);
   const [exportHelpOpen, setExportHelpOpen] = useState(false);
@@ -105,7 +105,7 @@ export function Sidebar() {
                 <li key={playlist.id}>
                   <PlaylistEntry
                     playlist={playlist}
-                    progress={has(importing, playlist.id) ? importing[playlist.id] : undefined}
+                    progress={importProgress({ importing }, playlist.id)}
                     active={isCurrent(target)}
                     onClick={() => setView(target)}
                   />

@@ -68,6 +68,8 @@ export interface AppState {
   setMode: (mode: PlayMode) => void;
   setCacheLimit: (bytes: number) => Promise<void>;
   step: (offset: number) => void;
+  /** Sets a playlist's import progress, or removes it when no total is given. */
+  setImportProgress: (playlistId: string, total?: number, done?: number) => void;
 }
 
 export type AppStore = StoreApi<AppState>;
@@ -196,6 +198,13 @@ export function createAppStore(): AppStore {
         }
       },
 
+      setImportProgress: (playlistId, total, done = 0) =>
+        set((s) => {
+          const importing = without(s.importing, [playlistId]);
+          if (total !== undefined) importing[playlistId] = { total, done };
+          return { importing };
+        }),
+
       step: (offset) =>
         set((s) => {
           const index = s.index + offset;
@@ -241,6 +250,35 @@ export function libraryLoader(store: AppStore): () => Promise<void> {
   return () => (completion ??= loadLibrary(store));
 }
 
+// Reading the per-song maps. Components and other modules go through these
+// rather than through the fields, so the maps' representation stays the
+// store's own business.
+
+export function isDownloaded(state: Pick<AppState, "downloaded">, id: string): boolean {
+  return has(state.downloaded, id);
+}
+
+export function isDownloading(state: Pick<AppState, "downloading">, id: string): boolean {
+  return has(state.downloading, id);
+}
+
+/** The message of the song's last failed download, if any. */
+export function downloadError(state: Pick<AppState, "errors">, id: string): string | undefined {
+  return has(state.errors, id) ? state.errors[id] : undefined;
+}
+
+export function knownSong(state: Pick<AppState, "known">, id: string): Song | undefined {
+  return has(state.known, id) ? state.known[id] : undefined;
+}
+
+export function importProgress(state: Pick<AppState, "importing">, playlistId: string): ImportProgress | undefined {
+  return has(state.importing, playlistId) ? state.importing[playlistId] : undefined;
+}
+
+export function downloadedCount(state: Pick<AppState, "downloaded">): number {
+  return Object.keys(state.downloaded).length;
+}
+
 /** The songs on disk whose records are known, in the order of `downloaded`. */
 export function downloadedSongs({ known, downloaded }: Pick<AppState, "known" | "downloaded">): Song[] {
   return Object.keys(downloaded).flatMap((id) => (has(known, id) ? [known[id]!] : []));
@@ -251,6 +289,25 @@ export const loadLibraryOnce = libraryLoader(appStore);
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {
   return useStore(appStore, selector);
+}
+
+export function useDownloadedCount(): number {
+  return useAppStore(downloadedCount);
+}
+
+export type DownloadState = "downloaded" | "downloading" | "failed" | "none";
+
+/** One song's place in the download lifecycle; a song on disk wins over an
+ * old error, and a running download over both. */
+export function downloadState(state: Pick<AppState, "downloaded" | "downloading" | "errors">, id: string): DownloadState {
+  if (isDownloading(state, id)) return "downloading";
+  if (isDownloaded(state, id)) return "downloaded";
+  if (downloadError(state, id) !== undefined) return "failed";
+  return "none";
+}
+
+export function useDownloadState(id: string): DownloadState {
+  return useAppStore((s) => downloadState(s, id));
 }
 
 export function useDownloadedSongs(): Song[] {
