@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
+import { Player } from "./player/Player";
 import { startSession } from "./store/session";
 import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
 import "./theme/fonts";
@@ -15,6 +16,6 @@ installWindowDrag();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog }} />
+    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog, player: Player }} />
   </StrictMode>,
 );
