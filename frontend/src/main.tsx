@@ -3,7 +3,12 @@ import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
 import { startSession } from "./store/session";
+import { DownloadsView } from "./views/DownloadsView";
+import { HomeView } from "./views/HomeView";
 import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
+import { PlaylistView } from "./views/PlaylistView";
+import { SearchView } from "./views/SearchView";
+import { SettingsPanel } from "./views/SettingsPanel";
 import "./theme/fonts";
 import "./theme/index.css";
 
@@ -15,6 +20,15 @@ installWindowDrag();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog }} />
+    <AppRoot
+      slots={{
+        homeView: HomeView,
+        searchView: SearchView,
+        downloadsView: DownloadsView,
+        playlistView: PlaylistView,
+        settingsPanel: SettingsPanel,
+        newPlaylistDialog: NewPlaylistDialog,
+      }}
+    />
   </StrictMode>,
 );
