@@ -71,7 +71,7 @@ describe("PlaylistView", { timeout: 30_000 }, () => {
     first.unmount();
     render(<PlaylistView id="abc" />);
     expect(glow()).toBe(colour);
-    expect(colour).toContain("234");
+    expect(colour).toBe("rgb(46, 60, 184)"); // hsl(234 60% 45%): hueOf("abc") is 234
   });
 });
 
@@ -85,7 +85,7 @@ describe("DownloadsView", { timeout: 30_000 }, () => {
     mocked.DiskUsage.mockResolvedValue(0);
     await act(async () => render(<DownloadsView />));
     expect(subtitle()).toBe("0 songs · 0.0 MB on disk");
-    expect(glow()).toContain("32");
+    expect(glow()).toBe("rgb(184, 119, 46)"); // hsl(32 60% 45%)
     expect(screen.getByText("Songs you download or play will gather here.")).toBeTruthy();
   });
 
