@@ -2,7 +2,11 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
+import { ExportHelpDialog } from "./import/ExportHelpDialog";
+import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
+import { SetupScreen } from "./setup/SetupScreen";
 import { startSession } from "./store/session";
+import { UpdateNotice } from "./update/UpdateNotice";
 import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
 import "./theme/fonts";
 import "./theme/index.css";
@@ -15,6 +19,14 @@ installWindowDrag();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog }} />
+    <AppRoot
+      slots={{
+        newPlaylistDialog: NewPlaylistDialog,
+        setupScreen: SetupScreen,
+        updateNotice: UpdateNotice,
+        exportHelpDialog: ExportHelpDialog,
+        importPreviewDialog: ImportPreviewDialog,
+      }}
+    />
   </StrictMode>,
 );
