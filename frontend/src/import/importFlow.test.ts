@@ -4,7 +4,6 @@ import * as backend from "../store/backend";
 import { libraryDocument, parseLibrary } from "../store/library";
 import type { ImportedPlaylist, Song, Track } from "../store/records";
 import { resetAppStore } from "../test/resetAppStore";
-import { seedStore } from "../test/seedStore";
 import { choosePlaylistFiles } from "./choosePlaylistFiles";
 import { flushDelay, importPlaylists } from "./importPlaylists";
 import { matchTrack } from "./matchTrack";
@@ -40,7 +39,7 @@ function pending<T>() {
     resolve = res;
     reject = rej;
   });
-  return { promise, resolve, reject };
+  return { promise, resolve, reject, settled: false };
 }
 
 const playlistNamed = (name: string) => appStore.getState().playlists.find((p) => p.name === name)!;
@@ -151,7 +150,7 @@ describe("importPlaylists", () => {
     expect(appStore.getState().notice).toBeNull();
   });
 
-  test("keeps eight jobs in flight and counts progress as matches come", async () => {
+  test("lets at most four of its calls reach the backend at once, and counts progress as matches come", async () => {
     const calls = new Map<string, ReturnType<typeof pending<Song>>>();
     mocked.Match.mockImplementation((t) => {
       const call = pending<Song>();
@@ -161,15 +160,20 @@ describe("importPlaylists", () => {
     const tracks = Array.from({ length: 10 }, (_, i) => track(i));
     const run = importPlaylists([{ name: "Ten", tracks }]);
     const id = playlistNamed("Ten").id;
-    expect(calls.size).toBe(8);
+    await vi.waitFor(() => expect(calls.size).toBe(4));
     expect(importProgress(appStore.getState(), id)).toEqual({ total: 10, done: 0 });
     calls.get("Title 0")!.resolve(songFor(tracks[0]!));
-    await vi.waitFor(() => expect(calls.size).toBe(9));
+    await vi.waitFor(() => expect(calls.size).toBe(5));
     expect(importProgress(appStore.getState(), id)).toEqual({ total: 10, done: 1 });
-    for (const [title, call] of calls) call.resolve(songFor(tracks[Number(title.slice(6))]!));
-    await vi.waitFor(() => expect(calls.size).toBe(10));
-    calls.get("Title 9")!.resolve(songFor(tracks[9]!));
+    while (calls.size < 10 || [...calls.values()].some((c) => !c.settled)) {
+      for (const [title, call] of calls) {
+        call.resolve(songFor(tracks[Number(title.slice(6))]!));
+        call.settled = true;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
     await run;
+    expect(mocked.Match).toHaveBeenCalledTimes(10);
     expect(playlistNamed("Ten").songs).toHaveLength(10);
   });
 
@@ -208,7 +212,6 @@ describe("importPlaylists", () => {
   });
 
   test("in download mode a job holds its slot until its download ends, quietly, and progress follows downloads", async () => {
-    seedStore({});
     appStore.setState({ mode: "download" });
     mocked.Match.mockImplementation(async (t) => songFor(t));
     const downloads: ReturnType<typeof pending<string[]>>[] = [];
@@ -220,16 +223,23 @@ describe("importPlaylists", () => {
     const tracks = Array.from({ length: 9 }, (_, i) => track(i));
     const run = importPlaylists([{ name: "Offline", tracks }]);
     const id = playlistNamed("Offline").id;
-    await vi.waitFor(() => expect(downloads).toHaveLength(8));
+    // Eight jobs hold their slots: eight matches, four downloads in flight
+    // (the import's share of the connections), the ninth track not started.
+    await vi.waitFor(() => expect(downloads).toHaveLength(4));
+    await new Promise((resolve) => setTimeout(resolve, 0));
     expect(mocked.Match).toHaveBeenCalledTimes(8);
     expect(importProgress(appStore.getState(), id)?.done).toBe(0);
 
     downloads[0]!.reject("disk full");
-    await vi.waitFor(() => expect(downloads).toHaveLength(9));
-    expect(importProgress(appStore.getState(), id)?.done).toBe(1);
-    downloads.slice(1).forEach((call) => call.resolve([]));
+    await vi.waitFor(() => expect(importProgress(appStore.getState(), id)?.done).toBe(1));
+    for (let answered = 1; answered < 9; answered += 1) {
+      await vi.waitFor(() => expect(downloads.length).toBeGreaterThan(answered));
+      downloads[answered]!.resolve([]);
+    }
     await run;
+    expect(mocked.Match).toHaveBeenCalledTimes(9);
     expect(appStore.getState().notice).toBeNull();
+    expect(appStore.getState().errors).toEqual({ [songFor(tracks[0]!).id]: "disk full" });
     expect(playlistNamed("Offline").songs).toHaveLength(9);
   });
 });

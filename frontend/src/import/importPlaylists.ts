@@ -1,5 +1,6 @@
 import { appStore, importProgress } from "../store/appStore";
 import type { ImportedPlaylist, Song, Track } from "../store/records";
+import { importCallBudget } from "./callBudget";
 import { flushSchedule } from "./flushSchedule";
 import { matchTrack } from "./matchTrack";
 import { notFoundNotice, notFoundText } from "./notFoundNotice";
@@ -39,7 +40,7 @@ function startPlaylist(playlist: ImportedPlaylist, download: boolean, notFoundTe
     if (song) {
       matched[position] = song;
       writer.schedule();
-      if (download) await appStore.getState().download(song, true);
+      if (download) await importCallBudget(() => appStore.getState().download(song, true));
     } else {
       missed[position] = track;
       notFoundTexts.push(notFoundText(track));

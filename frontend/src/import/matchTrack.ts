@@ -1,5 +1,6 @@
 import { Match } from "../store/backend";
 import type { Song, Track } from "../store/records";
+import { importCallBudget } from "./callBudget";
 import { trackKey } from "./trackKey";
 
 // Every answer of this page's life, pending or finished, by track key. Never
@@ -13,7 +14,7 @@ export function matchTrack(track: Track): Promise<Song | null> {
   const key = trackKey(track);
   let answer = matchCache.get(key);
   if (!answer) {
-    answer = Match(track).catch(() => null);
+    answer = importCallBudget(() => Match(track)).catch(() => null);
     matchCache.set(key, answer);
   }
   return answer;

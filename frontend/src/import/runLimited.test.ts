@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { callBudget } from "./callBudget";
 import { runLimited } from "./runLimited";
 
 /** Jobs that each wait for the test to finish them, recording when they start. */
@@ -64,5 +65,31 @@ describe("runLimited", () => {
     });
     await expect(runLimited(jobs, 2)).rejects.toThrow("job 1 broke");
     expect(ran).toEqual([0, 1, 2, 3]);
+  });
+});
+
+describe("callBudget", () => {
+  test("keeps at most its places in flight and lets waiting calls in first come, first served", async () => {
+    const run = callBudget(2);
+    const { jobs, started, finishers, mostAtOnce } = heldJobs(4);
+    const all = Promise.all(jobs.map((job) => run(job)));
+    await settle();
+    expect(started).toEqual([0, 1]);
+    finishers[1]!();
+    await settle();
+    expect(started).toEqual([0, 1, 2]);
+    finishers[0]!();
+    await settle();
+    expect(started).toEqual([0, 1, 2, 3]);
+    finishers[2]!();
+    finishers[3]!();
+    await all;
+    expect(mostAtOnce()).toBe(2);
+  });
+
+  test("a failing call frees its place and passes its failure on", async () => {
+    const run = callBudget(1);
+    await expect(run(() => Promise.reject("broke"))).rejects.toBe("broke");
+    await expect(run(async () => "next")).resolves.toBe("next");
   });
 });
