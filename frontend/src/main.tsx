@@ -2,7 +2,11 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
+import { ExportHelpDialog } from "./import/ExportHelpDialog";
+import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
+import { SetupScreen } from "./setup/SetupScreen";
 import { startSession } from "./store/session";
+import { UpdateNotice } from "./update/UpdateNotice";
 import { DownloadsView } from "./views/DownloadsView";
 import { HomeView } from "./views/HomeView";
 import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
@@ -28,6 +32,10 @@ createRoot(document.getElementById("root")!).render(
         playlistView: PlaylistView,
         settingsPanel: SettingsPanel,
         newPlaylistDialog: NewPlaylistDialog,
+        setupScreen: SetupScreen,
+        updateNotice: UpdateNotice,
+        exportHelpDialog: ExportHelpDialog,
+        importPreviewDialog: ImportPreviewDialog,
       }}
     />
   </StrictMode>,
