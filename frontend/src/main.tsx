@@ -4,6 +4,7 @@ import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
 import { ExportHelpDialog } from "./import/ExportHelpDialog";
 import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
+import { Player } from "./player/Player";
 import { SetupScreen } from "./setup/SetupScreen";
 import { startSession } from "./store/session";
 import { UpdateNotice } from "./update/UpdateNotice";
@@ -30,6 +31,7 @@ createRoot(document.getElementById("root")!).render(
         searchView: SearchView,
         downloadsView: DownloadsView,
         playlistView: PlaylistView,
+        player: Player,
         settingsPanel: SettingsPanel,
         newPlaylistDialog: NewPlaylistDialog,
         setupScreen: SetupScreen,
