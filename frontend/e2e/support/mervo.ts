@@ -36,6 +36,11 @@ export interface MervoOptions {
   thumbnailBase?: string;
   /** A PEM file of certificate authorities trusted besides the system's. */
   extraCACerts?: string;
+  /** Runs this copy of the executable instead of the build's own (an update
+   * replaces the file it runs from). */
+  executable?: string;
+  /** Further environment variables of the backend. */
+  env?: Record<string, string>;
 }
 
 export interface Mervo {
@@ -56,6 +61,8 @@ export interface Mervo {
    * address (and its token) changes. */
   restart(): Promise<void>;
   stop(): Promise<void>;
+  /** Settles when the running server ends by itself (a restart of the app). */
+  ended(): Promise<void>;
 }
 
 const startLine = /^Mervo is running at (\S+)/;
@@ -103,7 +110,7 @@ interface Running {
 
 async function launch(home: string, options: MervoOptions): Promise<Running> {
   let stderr = "";
-  const child = spawn(mervoExecutable, ["serve"], {
+  const child = spawn(options.executable ?? mervoExecutable, ["serve"], {
     env: {
       ...process.env,
       HOME: home,
@@ -113,6 +120,7 @@ async function launch(home: string, options: MervoOptions): Promise<Running> {
       MERVO_REQUEST_LOG: join(home, "requests.log"),
       ...(options.thumbnailBase ? { MERVO_THUMBNAIL_BASE: options.thumbnailBase } : {}),
       ...(options.extraCACerts ? { MERVO_EXTRA_CA_CERTS: options.extraCACerts } : {}),
+      ...options.env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -169,6 +177,7 @@ export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
       await end(running.child);
       running = await launch(home, options);
     },
+    ended: () => exited(running.child),
     async stop() {
       await end(running.child);
       rmSync(home, { recursive: true, force: true });

@@ -1,13 +1,16 @@
 // The library document that the backend keeps on disk: the playlists and the
 // records of downloaded songs, as one compact JSON object.
 
-import type { Song } from "./records";
+import type { Song, Track } from "./records";
 
 export interface Playlist {
   /** A random version-4 UUID. */
   id: string;
   name: string;
   songs: Song[];
+  /** Tracks of an imported playlist that found no song; written after
+   * `songs`, and only when present, so older builds still read the file. */
+  notFound?: Track[];
 }
 
 /** Song records by song id. Ids never look like array indices (they are 11
@@ -40,7 +43,7 @@ export function parseLibrary(text: string): Library {
 
 export function libraryDocument({ playlists, known }: Library): string {
   return JSON.stringify({
-    playlists: playlists.map(({ id, name, songs }) => ({ id, name, songs })),
+    playlists: playlists.map(({ id, name, songs, notFound }) => (notFound ? { id, name, songs, notFound } : { id, name, songs })),
     known,
   });
 }
