@@ -1,7 +1,5 @@
-// Tells the operating system what plays, so that its media overlay and the
-// keyboard's media keys control the player: through the page's Media Session,
-// and, in the gtk window, through a message handler that publishes the same
-// over D-Bus (the window calls `mervoMediaControl` back with the action).
+// Tells the operating system what plays through the page's Media Session,
+// so that its media overlay and the keyboard's media keys control the player.
 
 import type { AppStore } from "../store/appStore";
 import type { Song } from "../store/records";
@@ -11,41 +9,13 @@ import { currentSong } from "./rules";
 /** Seconds that the seek-backward and seek-forward actions move by default. */
 export const seekStep = 10;
 
-/** What the gtk window is told whenever the song or its state changes. */
-export interface MediaState {
-  title: string;
-  artist: string;
-  artwork: string;
-  /** Length in seconds. */
-  duration: number;
-  status: "Playing" | "Paused" | "Stopped";
-}
-
-export type MediaControl = "play" | "pause" | "playpause" | "previous" | "next";
-
-declare global {
-  interface Window {
-    mervoMediaControl?: (action: MediaControl) => void;
-  }
-}
-
-function mediaState(song: Song | undefined, playing: boolean, duration: number): MediaState {
-  if (!song) return { title: "", artist: "", artwork: "", duration: 0, status: "Stopped" };
-  return {
-    title: song.title,
-    artist: song.artist,
-    artwork: song.image,
-    duration: Number.isFinite(duration) && duration > 0 ? duration : song.duration,
-    status: playing ? "Playing" : "Paused",
-  };
-}
+type MediaControl = "play" | "pause" | "previous" | "next";
 
 function mediaControls(playback: Playback, store: AppStore): Record<MediaControl, () => void> {
   const playing = () => store.getState().playing;
   return {
     play: () => playing() || playback.toggle(),
     pause: () => playing() && playback.toggle(),
-    playpause: () => playback.toggle(),
     previous: () => playback.previous(),
     next: () => playback.next(),
   };
@@ -82,8 +52,9 @@ function setHandlers(session: MediaSession, playback: Playback, controls: Record
 
 function publishToSession(session: MediaSession, song: Song | undefined, playing: boolean, time: number, duration: number) {
   session.playbackState = song ? (playing ? "playing" : "paused") : "none";
-  const title = song?.title ?? "";
-  if (session.metadata?.title !== title || session.metadata?.artist !== song?.artist) {
+  const shown = session.metadata;
+  const changed = shown?.title !== song?.title || shown?.artist !== song?.artist || shown?.artwork[0]?.src !== song?.image;
+  if (changed) {
     session.metadata = song
       ? new MediaMetadata({ title: song.title, artist: song.artist, artwork: song.image ? [{ src: song.image }] : [] })
       : null;
@@ -99,27 +70,15 @@ function publishToSession(session: MediaSession, song: Song | undefined, playing
 
 /** Starts publishing; returns the function that stops. */
 export function publishMediaSession(playback: Playback, store: AppStore, target: Window = window): () => void {
-  const session = "mediaSession" in target.navigator ? target.navigator.mediaSession : undefined;
-  const mediaStateHandler = target.webkit?.messageHandlers?.mervoMediaState;
-  let lastPosted = "";
-
+  if (!("mediaSession" in target.navigator)) return () => {};
+  const session = target.navigator.mediaSession;
   const publish = () => {
     const state = store.getState();
-    const song = currentSong(state);
     const { time, duration } = playback.state.getState();
-    if (session) publishToSession(session, song, state.playing, time, duration);
-    if (mediaStateHandler) {
-      const text = JSON.stringify(mediaState(song, state.playing, duration));
-      if (text !== lastPosted) mediaStateHandler.postMessage((lastPosted = text));
-    }
+    publishToSession(session, currentSong(state), state.playing, time, duration);
   };
 
-  const controls = mediaControls(playback, store);
-  target.mervoMediaControl = (action) => {
-    if (Object.hasOwn(controls, action)) controls[action]();
-  };
-
-  const stopHandlers = session ? setHandlers(session, playback, controls) : () => {};
+  const stopHandlers = setHandlers(session, playback, mediaControls(playback, store));
   const stopStore = store.subscribe((now, before) => {
     if (now.queue !== before.queue || now.index !== before.index || now.playing !== before.playing) publish();
   });
@@ -131,6 +90,5 @@ export function publishMediaSession(playback: Playback, store: AppStore, target:
     stopHandlers();
     stopStore();
     stopPlayer();
-    delete target.mervoMediaControl;
   };
 }

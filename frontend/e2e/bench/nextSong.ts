@@ -1,0 +1,129 @@
+// Next-song benchmark: the time from pressing Next to the audio element's
+// `playing` event when the next song was prepared, beside a bare audio
+// element of the same page starting the same bytes from a file on disk,
+// measured in alternating turns in one run; and, for the record, how long an
+// unprepared 4-minute song takes from Play to `playing` when its host sends at
+// twice real time. Prints figures; it passes or fails nothing. Run with
+// `npm run bench:boot -- nextSong` after ./scripts/build.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, inject } from "vitest";
+import { test } from "../support/browser";
+import { openFrame } from "../support/frame";
+import { libraryText, playlist, song, videoId } from "../support/library";
+import { hearing, loadTimeout, playPlaylist } from "../support/player";
+import { startStreamHost, type StreamHost } from "../support/streamHost";
+
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+
+let host: StreamHost;
+let pacedHost: StreamHost;
+beforeAll(async () => {
+  [host, pacedHost] = await Promise.all([startStreamHost(240), startStreamHost(240, 2)]);
+}, loadTimeout);
+afterAll(() => Promise.all([host.close(), pacedHost.close()]));
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+const ms = (value: number) => `${value.toFixed(1)} ms`;
+
+/** Milliseconds from a click on Next to the element's `playing` event. */
+function timeNext(page: Page): Promise<number> {
+  return page.evaluate(
+    () =>
+      new Promise<number>((done) => {
+        const audio = document.querySelector("audio")!;
+        const next = document.querySelector<HTMLButtonElement>('[data-testid="now-playing-bar"] button[aria-label="Next"]')!;
+        audio.addEventListener("playing", () => done(performance.now() - started), { once: true });
+        const started = performance.now();
+        next.click();
+      }),
+  );
+}
+
+/** Milliseconds from a bare element's play() to its `playing` event. */
+function timeBare(page: Page, id: string): Promise<number> {
+  return page.evaluate(
+    (id) =>
+      new Promise<number>((done) => {
+        const audio = new Audio(`/audio/${id}`);
+        audio.muted = true;
+        audio.addEventListener(
+          "playing",
+          () => {
+            done(performance.now() - started);
+            audio.pause();
+            audio.removeAttribute("src");
+            audio.load();
+          },
+          { once: true },
+        );
+        const started = performance.now();
+        void audio.play();
+      }),
+    id,
+  );
+}
+
+test("a prepared next song starts about as fast as a file on disk", async ({ page, mervo }) => {
+  const songs = Array.from({ length: runs + 1 }, (_, n) => song(n + 1, inject("thumbnailBase")));
+  const references = Array.from({ length: runs }, (_, n) => videoId(100 + n));
+  const server = await mervo({
+    extraCACerts: host.authority,
+    ytDlpRules: [{ match: "--print", stdout: `${host.address}\n{}\n` }],
+    library: libraryText([playlist("Bench", songs)]),
+  });
+  await openFrame(page, server.address);
+  await playPlaylist(page, "Bench");
+  await hearing(page, songs[0]!.id);
+  await page.evaluate(() => (document.querySelector("audio")!.muted = true));
+
+  // The reference files hold the very bytes the route serves for a stream.
+  const bytes = await (await page.request.get(`${server.origin}/audio/${songs[0]!.id}`)).body();
+  for (const id of references) writeFileSync(join(server.dataDir, "audio", `${id}.m4a`), bytes);
+
+  const player: number[] = [];
+  const bare: number[] = [];
+  for (let run = 0; run < runs; run++) {
+    // Prepared means loaded: the route answers once the stream is in memory.
+    await page.request.get(`${server.origin}/audio/${songs[run + 1]!.id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
+    if (run % 2 === 0) {
+      player.push(await timeNext(page));
+      bare.push(await timeBare(page, references[run]!));
+    } else {
+      bare.push(await timeBare(page, references[run]!));
+      player.push(await timeNext(page));
+    }
+  }
+  const ratios = player.map((value, n) => value / bare[n]!);
+  console.log(
+    [
+      `Next to playing, prepared song, ${runs} runs:`,
+      `  player      median ${ms(median(player))}  (${player.map(ms).join(", ")})`,
+      `  bare file   median ${ms(median(bare))}  (${bare.map(ms).join(", ")})`,
+      `  ratio       median ${median(ratios).toFixed(2)}x, min ${Math.min(...ratios).toFixed(2)}x, max ${Math.max(...ratios).toFixed(2)}x (target <= 1.1x)`,
+    ].join("\n"),
+  );
+}, runs * 2 * loadTimeout);
+
+test("an unprepared song waits for its whole stream", async ({ page, mervo }) => {
+  const server = await mervo({
+    extraCACerts: pacedHost.authority,
+    ytDlpRules: [{ match: "--print", stdout: `${pacedHost.address}\n{}\n` }],
+    library: libraryText([playlist("Paced", [song(1, inject("thumbnailBase"))])]),
+  });
+  await openFrame(page, server.address);
+  await page.getByRole("navigation", { name: "Playlists" }).getByRole("button", { name: /^Paced\b/ }).click();
+  const elapsed = await page.evaluate(
+    () =>
+      new Promise<number>((done) => {
+        const play = document.querySelector<HTMLButtonElement>('main button[aria-label="Play"]')!;
+        const started = performance.now();
+        const audio = document.querySelector("audio")!;
+        audio.muted = true;
+        audio.addEventListener("playing", () => done(performance.now() - started), { once: true });
+        play.click();
+      }),
+  );
+  console.log(`Play to playing, unprepared 4-minute song sent at 2x real time: ${(elapsed / 1000).toFixed(1)} s`);
+}, 4 * loadTimeout);
