@@ -14,7 +14,11 @@ async function seriousViolations(page: Page): Promise<string[]> {
       document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished),
     ),
   );
-  const { violations } = await new AxeBuilder({ page }).analyze();
+  // The views and the settings panel; the rest of the frame has tests of its own.
+  const { violations } = await new AxeBuilder({ page })
+    .include('[data-testid="view-area"]')
+    .include('section[aria-label="Settings"]')
+    .analyze();
   return violations
     .filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => `${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
