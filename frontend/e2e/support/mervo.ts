@@ -2,7 +2,7 @@
 // data folder, the library file and the downloads are the test's own), the
 // fake yt-dlp in place of the real one, and image addresses on loopback.
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -19,6 +19,8 @@ export interface YtDlpRule {
   exit?: number;
   delay?: number;
   write_output?: string;
+  /** A file copied to the place named by -o. */
+  copy_output?: string;
 }
 
 export interface MervoOptions {
@@ -48,6 +50,11 @@ export interface Mervo {
   readonly token: string;
   readonly home: string;
   readonly dataDir: string;
+  /** The argument lists of every yt-dlp run so far. */
+  ytDlpCalls(): string[][];
+  /** One line per request of the page so far: method, path, Range header
+   * ("-" when none) and status. */
+  requestLog(): string[];
   /** Calls an operation the way the page does. */
   call(operation: string, args?: unknown[]): Promise<Response>;
   /** Stops the server and starts a new one on the same home folder; the
@@ -68,6 +75,11 @@ function prepareHome(options: MervoOptions): { home: string; dataDir: string } {
   for (const id of options.downloads ?? []) writeFileSync(join(dataDir, "audio", `${id}.m4a`), "audio");
   writeFileSync(join(home, "ytdlp-rules.json"), JSON.stringify(options.ytDlpRules ?? []));
   return { home, dataDir };
+}
+
+/** The lines of a log file; none while it does not exist yet. */
+function lines(file: string): string[] {
+  return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter((line) => line !== "") : [];
 }
 
 function exited(child: ChildProcess): Promise<void> {
@@ -108,6 +120,7 @@ async function launch(home: string, options: MervoOptions): Promise<Running> {
       // The page asks for the latest version at once; no test reaches out
       // for it unless it brings an update server of its own.
       MERVO_UPDATE_SERVER: "https://127.0.0.1:1",
+      MERVO_REQUEST_LOG: join(home, "requests.log"),
       ...(options.thumbnailBase ? { MERVO_THUMBNAIL_BASE: options.thumbnailBase } : {}),
       ...(options.extraCACerts ? { MERVO_EXTRA_CA_CERTS: options.extraCACerts } : {}),
       ...options.env,
@@ -160,6 +173,8 @@ export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
     },
     home,
     dataDir,
+    ytDlpCalls: () => lines(join(home, "ytdlp-calls.log")).map((line) => JSON.parse(line) as string[]),
+    requestLog: () => lines(join(home, "requests.log")),
     call,
     async restart() {
       await end(running.child);
