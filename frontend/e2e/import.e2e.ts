@@ -46,7 +46,8 @@ async function openPreview(page: Page) {
 const tileValue = (dialog: ReturnType<Page["getByRole"]>, label: string) =>
   dialog.getByText(label, { exact: true }).locator("xpath=following-sibling::*[1]").textContent();
 
-// Imports run dozens of yt-dlp stand-ins; a busy machine needs the time.
+// Imports run dozens of yt-dlp stand-ins, and every test starts a server
+// and a page; a busy machine needs the time.
 const importTime = { timeout: 400_000 };
 
 test("two exports that share ten tracks: the preview's numbers, unticking, and a stream-mode import", importTime, async ({
@@ -97,7 +98,18 @@ test("two exports that share ten tracks: the preview's numbers, unticking, and a
     return record?.notFound?.map((t: { title: string }) => t.title);
   };
   await expect.poll(notFoundSaved).toEqual(["Title 091", "Title 092"]);
-  expect(trouble.messages).toEqual([]);
+
+  // …and listed under the playlist, each with a search of its own.
+  await playlistEntry(page, "Focus").click();
+  const notFound = page.getByRole("region", { name: "Not found" });
+  await notFound.getByRole("button", { name: "Not found (2)" }).click();
+  await notFound.getByText("Title 092").waitFor();
+  await page.screenshot({ path: join(resultsDir, "import-not-found.png") });
+  await notFound.getByRole("button", { name: "Search for Artist 091 – Title 091" }).click();
+  await expect(page.getByRole("searchbox", { name: "Search songs" }).inputValue()).resolves.toBe("Artist 091 Title 091");
+  // A track without a match is a failed call, which the browser reports.
+  const failedMatch = /status of 422 .*\/rpc\/Match\)$/;
+  expect(trouble.messages.filter((message) => !failedMatch.test(message))).toEqual([]);
 });
 
 test("in download mode every matched song is downloaded as part of the import", importTime, async ({ page, mervo }) => {
@@ -118,7 +130,7 @@ test("in download mode every matched song is downloaded as part of the import", 
   await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus12 songs");
 });
 
-test("a cancelled file dialog changes nothing and says nothing", async ({ page, mervo }) => {
+test("a cancelled file dialog changes nothing and says nothing", importTime, async ({ page, mervo }) => {
   desktop.answerFileDialog(null);
   const server = await mervo({ env: desktop.env });
   await openFrame(page, server.address);
@@ -130,7 +142,7 @@ test("a cancelled file dialog changes nothing and says nothing", async ({ page, 
   await expect(page.getByRole("alert").count()).resolves.toBe(0);
 });
 
-test("the export help opens the export tool in the system's browser", async ({ page, mervo }) => {
+test("the export help opens the export tool in the system's browser", importTime, async ({ page, mervo }) => {
   const server = await mervo({ env: desktop.env });
   await openFrame(page, server.address);
   await sidebar(page).getByRole("button", { name: "Import Spotify playlists" }).click();
