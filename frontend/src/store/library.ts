@@ -10,9 +10,8 @@ export interface Playlist {
   songs: Song[];
 }
 
-/** Song records by song id. Ids never look like array indices (they are 11
- * characters long), so a plain object keeps its keys in insertion order. */
-export type SongMap = Record<string, Song>;
+/** Song records by song id, in the order in which they were added. */
+export type SongMap = ReadonlyMap<string, Song>;
 
 export interface Library {
   playlists: Playlist[];
@@ -28,21 +27,95 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
  * the wrong shape is refused, so that the file is never overwritten by a save
  * that would lose what it holds. */
 export function parseLibrary(text: string): Library {
-  if (text === "") return { playlists: [], known: {} };
+  if (text === "") return { playlists: [], known: new Map() };
   const document: unknown = JSON.parse(text);
   if (!isPlainObject(document)) throw new Error("the library is not an object");
   const playlists = document.playlists ?? [];
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: known as SongMap };
+  return { playlists: playlists as Playlist[], known: new Map(Object.entries(known as Record<string, Song>)) };
 }
 
+// Records are never changed in place, so the text written for a record stays
+// right for as long as the record lives: a save after one change serialises
+// only what changed and joins the texts kept for everything else.
+const recordTexts = new WeakMap<object, string>();
+
+function remembered<T extends object>(record: T, serialise: (record: T) => string): string {
+  let text = recordTexts.get(record);
+  if (text === undefined) {
+    text = serialise(record);
+    recordTexts.set(record, text);
+  }
+  return text;
+}
+
+/** JSON.stringify's text for any value, kept for records. A document written
+ * by something else may hold anything where a record belongs, so the rules
+ * of JSON.stringify apply throughout (undefined in a list becomes null). */
+function valueJson(value: unknown): string {
+  if (typeof value === "object" && value !== null) return remembered(value, (record) => JSON.stringify(record));
+  return JSON.stringify(value) ?? "null";
+}
+
+function listJson(list: unknown): string {
+  return Array.isArray(list) ? `[${list.map(valueJson).join(",")}]` : JSON.stringify(list);
+}
+
+/** `"key":value`, or nothing when the value is undefined, as JSON.stringify
+ * leaves such members out. */
+function member(key: string, json: string | undefined): string[] {
+  return json === undefined ? [] : [`"${key}":${json}`];
+}
+
+/** One playlist's members, in the document's order; optional members only
+ * when present. */
+function playlistJson(playlist: Playlist): string {
+  const { id, name, songs } = playlist;
+  return `{${[
+    ...member("id", JSON.stringify(id)),
+    ...member("name", JSON.stringify(name)),
+    ...member("songs", songs === undefined ? undefined : listJson(songs)),
+  ].join(",")}}`;
+}
+
+const rememberedPlaylist = (playlist: Playlist) => remembered(playlist, playlistJson);
+
+const knownEntryJson = ([id, song]: [string, Song]) => `${JSON.stringify(id)}:${valueJson(song)}`;
+
+/** The document as one string, in one go. */
 export function libraryDocument({ playlists, known }: Library): string {
-  return JSON.stringify({
-    playlists: playlists.map(({ id, name, songs }) => ({ id, name, songs })),
-    known,
-  });
+  return assemble(playlists.map(rememberedPlaylist), Array.from(known, knownEntryJson));
+}
+
+function assemble(playlists: string[], known: string[]): string {
+  return `{"playlists":[${playlists.join(",")}],"known":{${known.join(",")}}}`;
+}
+
+/** How long one slice of work may hold the page before it yields. */
+const sliceBudget = 8;
+
+/** The same document as libraryDocument, built in slices of a few
+ * milliseconds with `pause` between them, so that the first save of a large
+ * library (nothing remembered yet) never holds the page for long. */
+export async function libraryDocumentInSlices(
+  { playlists, known }: Library,
+  pause: () => Promise<void>,
+): Promise<string> {
+  let sliceStart = performance.now();
+  const inSlices = async <T>(items: Iterable<T>, serialise: (item: T) => string): Promise<string[]> => {
+    const texts: string[] = [];
+    for (const item of items) {
+      texts.push(serialise(item));
+      if (texts.length % 64 === 0 && performance.now() - sliceStart > sliceBudget) {
+        await pause();
+        sliceStart = performance.now();
+      }
+    }
+    return texts;
+  };
+  return assemble(await inSlices(playlists, rememberedPlaylist), await inSlices(known, knownEntryJson));
 }
 
 /** A random version-4 UUID. Built from getRandomValues, which unlike
