@@ -14,6 +14,7 @@ import {
   type SongMap,
 } from "./library";
 import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
+import { nextTask } from "./slices";
 import type { ImportedPlaylist, Song } from "./records";
 
 export type { Playlist, SongMap } from "./library";
@@ -231,9 +232,6 @@ export function createAppStore(): AppStore {
 }
 
 export const saveDelay = 250;
-
-/** Lets the page draw and handle input between slices of a long save. */
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Saves the library a short while after the last change of the playlists or
  * the known songs, so that bursts of changes become one write. One save at a

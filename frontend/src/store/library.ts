@@ -2,6 +2,7 @@
 // records of downloaded songs, as one compact JSON object.
 
 import type { Song } from "./records";
+import { sliceBreaks } from "./slices";
 
 export interface Playlist {
   /** A random version-4 UUID. */
@@ -84,34 +85,24 @@ const rememberedPlaylist = (playlist: Playlist) => remembered(playlist, playlist
 
 const knownEntryJson = ([id, song]: [string, Song]) => `${JSON.stringify(id)}:${valueJson(song)}`;
 
-/** The document as one string, in one go. */
-export function libraryDocument({ playlists, known }: Library): string {
-  return assemble(playlists.map(rememberedPlaylist), Array.from(known, knownEntryJson));
-}
-
 function assemble(playlists: string[], known: string[]): string {
   return `{"playlists":[${playlists.join(",")}],"known":{${known.join(",")}}}`;
 }
 
-/** How long one slice of work may hold the page before it yields. */
-const sliceBudget = 8;
-
-/** The same document as libraryDocument, built in slices of a few
- * milliseconds with `pause` between them, so that the first save of a large
- * library (nothing remembered yet) never holds the page for long. */
+/** The library document, built in slices of a few milliseconds with `pause`
+ * between them, so that the first save of a large library (nothing
+ * remembered yet) never holds the page for long. */
 export async function libraryDocumentInSlices(
   { playlists, known }: Library,
   pause: () => Promise<void>,
 ): Promise<string> {
-  let sliceStart = performance.now();
+  const breakIfDue = sliceBreaks(pause);
   const inSlices = async <T>(items: Iterable<T>, serialise: (item: T) => string): Promise<string[]> => {
     const texts: string[] = [];
     for (const item of items) {
       texts.push(serialise(item));
-      if (texts.length % 64 === 0 && performance.now() - sliceStart > sliceBudget) {
-        await pause();
-        sliceStart = performance.now();
-      }
+      const due = texts.length % 64 === 0 ? breakIfDue() : undefined;
+      if (due) await due;
     }
     return texts;
   };
