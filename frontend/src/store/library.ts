@@ -60,24 +60,24 @@ function valueJson(value: unknown): string {
   return JSON.stringify(value) ?? "null";
 }
 
-function listJson(list: unknown): string {
+function listJson(list: unknown): string | undefined {
   return Array.isArray(list) ? `[${list.map(valueJson).join(",")}]` : JSON.stringify(list);
 }
 
-/** `"key":value`, or nothing when the value is undefined, as JSON.stringify
+/** `"key":value`, or nothing when there is no value, as JSON.stringify
  * leaves such members out. */
-function member(key: string, json: string | undefined): string[] {
-  return json === undefined ? [] : [`"${key}":${json}`];
+function member<T>(key: string, value: T, json: (value: T) => string | undefined = JSON.stringify): string[] {
+  const text = value === undefined ? undefined : json(value);
+  return text === undefined ? [] : [`"${key}":${text}`];
 }
 
 /** One playlist's members, in the document's order; optional members only
  * when present. */
 function playlistJson(playlist: Playlist): string {
-  const { id, name, songs } = playlist;
   return `{${[
-    ...member("id", JSON.stringify(id)),
-    ...member("name", JSON.stringify(name)),
-    ...member("songs", songs === undefined ? undefined : listJson(songs)),
+    ...member("id", playlist.id),
+    ...member("name", playlist.name),
+    ...member("songs", playlist.songs, listJson),
   ].join(",")}}`;
 }
 
