@@ -79,6 +79,7 @@ export const InstallTools = () => call<null>("InstallTools");
 export const LoadLibrary = () => call<string>("LoadLibrary");
 export const Match = (track: Track) => call<Song>("Match", track);
 export const MissingTools = () => call<string[]>("MissingTools");
+export const OpenURL = (address: string) => call<null>("OpenURL", address);
 export const PickPlaylists = () => call<string[] | null>("PickPlaylists");
 export const PrepareStream = (id: string) => call<null>("PrepareStream", id);
 export const ReadPlaylist = (path: string) =>
@@ -90,4 +91,6 @@ export const Search = (query: string) => call<Song[]>("Search", query);
 export const TrimCache = (cacheLimit: number) =>
   call<string[]>("TrimCache", cacheLimit);
 export const Update = () => call<null>("Update");
+/** The update server's address, whose root is the manual download page. */
+export const UpdateServer = () => call<string>("UpdateServer");
 export const Version = () => call<VersionInfo>("Version");

@@ -1,7 +1,7 @@
 // The library document that the backend keeps on disk: the playlists and the
 // records of downloaded songs, as one compact JSON object.
 
-import type { Song } from "./records";
+import type { Song, Track } from "./records";
 import { sliceBreaks } from "./slices";
 
 export interface Playlist {
@@ -9,6 +9,9 @@ export interface Playlist {
   id: string;
   name: string;
   songs: Song[];
+  /** Tracks of an imported playlist that found no song; written after
+   * `songs`, and only when present, so older builds still read the file. */
+  notFound?: Track[];
 }
 
 /** Song records by song id, in the order in which they were added. */
@@ -78,6 +81,7 @@ function playlistJson(playlist: Playlist): string {
     ...member("id", playlist.id),
     ...member("name", playlist.name),
     ...member("songs", playlist.songs, listJson),
+    ...member("notFound", playlist.notFound || undefined, listJson),
   ].join(",")}}`;
 }
 
