@@ -5,7 +5,8 @@
 // animation frames), and the page's JS heap after the scroll. Prints the
 // figures and the per-turn ratios large / small (median, min, max); it passes
 // or fails nothing. Run with `npm run bench:tracklist` after ./scripts/build;
-// BENCH_TURNS and BENCH_SCROLL_FRAMES change the number of turns and frames.
+// BENCH_TURNS and BENCH_SCROLL_FRAMES change the number of turns and frames;
+// BENCH_REDUCED_MOTION=1 asks for reduced motion, so rows enter without "rise".
 import type { Page } from "playwright-core";
 import { inject } from "vitest";
 import { test } from "../support/browser";
@@ -115,6 +116,8 @@ test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ pag
     playlist(name, Array.from({ length: songs }, (_, n) => song(n + 1, images))),
   );
   const server = await mervo({ library: libraryText(playlists) });
+  // Without the entrances, to tell their share of a frame apart.
+  if (process.env.BENCH_REDUCED_MOTION) await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(server.address);
   await sidebar(page).waitFor();
   for (const { name } of lists) await measure(page, name); // warms the page and the caches
