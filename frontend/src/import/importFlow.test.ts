@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { appStore, importProgress } from "../store/appStore";
+import { appStore, downloadError, importProgress } from "../store/appStore";
 import * as backend from "../store/backend";
-import { libraryDocument, parseLibrary } from "../store/library";
+import { libraryDocumentInSlices, parseLibrary } from "../store/library";
 import type { ImportedPlaylist, Song, Track } from "../store/records";
 import { pending } from "../test/pending";
 import { resetAppStore } from "../test/resetAppStore";
@@ -126,7 +126,7 @@ describe("importPlaylists", () => {
     expect(playlistNamed("First").songs.map((s) => s.title)).toEqual(["Title 1", "Title 3", "Title 4"]);
     expect(playlistNamed("First").notFound).toEqual([track(2)]);
     expect(playlistNamed("All gone").songs).toEqual([]);
-    expect(state.importing).toEqual({});
+    for (const name of ["First", "All gone"]) expect(importProgress(state, playlistNamed(name).id)).toBeUndefined();
     // The shared track was searched once and is named once per playlist.
     expect(mocked.Match).toHaveBeenCalledTimes(4);
     expect(state.notice).toBe("Imported, but couldn't find 2 tracks: Artist 2 – Title 2, Artist 2 – Title 2");
@@ -229,20 +229,21 @@ describe("importPlaylists", () => {
     await run;
     expect(mocked.Match).toHaveBeenCalledTimes(9);
     expect(appStore.getState().notice).toBeNull();
-    expect(appStore.getState().errors).toEqual({ [songFor(tracks[0]!).id]: "disk full" });
+    expect(downloadError(appStore.getState(), songFor(tracks[0]!).id)).toBe("disk full");
     expect(playlistNamed("Offline").songs).toHaveLength(9);
   });
 });
 
-test("the library document keeps a playlist's not-found tracks after its songs, only when it has some", () => {
+test("the library document keeps a playlist's not-found tracks after its songs, only when it has some", async () => {
   const missing = { uri: "u", title: "T", artist: "A", duration: 3 };
-  const text = libraryDocument({
+  const library = {
     playlists: [
       { id: "p1", name: "Plain", songs: [] },
       { id: "p2", name: "Imported", songs: [], notFound: [missing] },
     ],
-    known: {},
-  });
+    known: new Map(),
+  };
+  const text = await libraryDocumentInSlices(library, () => Promise.resolve());
   expect(text).toBe(
     '{"playlists":[{"id":"p1","name":"Plain","songs":[]},' +
       '{"id":"p2","name":"Imported","songs":[],"notFound":[{"uri":"u","title":"T","artist":"A","duration":3}]}],"known":{}}',
