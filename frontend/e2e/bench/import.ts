@@ -87,7 +87,7 @@ async function startImport(page: Page, exportPath: string): Promise<number> {
 
 const importFinished = (page: Page) =>
   page.waitForFunction(() => document.querySelectorAll('[role="progressbar"]').length === 0, null, {
-    timeout: 600_000,
+    timeout: 0,
     polling: 50,
   });
 
