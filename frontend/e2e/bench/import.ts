@@ -28,7 +28,7 @@ let desktop: Desktop;
 beforeAll(async () => {
   host = await startStreamHost(60);
   desktop = fakeDesktop();
-});
+}, 300_000);
 afterAll(async () => {
   await host.close();
   desktop.remove();
