@@ -33,9 +33,12 @@ afterEach(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
+// Each test makes certificates and keys and starts a server and a page.
+const updateTime = { timeout: 120_000 };
+
 const updateButton = (page: Page) => sidebar(page).getByRole("button", { name: /^Update|^Downloading|^Restart/ });
 
-test("offers the new version, downloads it, and restarts into it", async ({ page, mervo }) => {
+test("offers the new version, downloads it, and restarts into it", updateTime, async ({ page, mervo }) => {
   const mark = join(folder, "started");
   host = await startUpdateServer({ version: "0.2.0", executable: release(mark) });
   const server = await mervo({ executable, env: { ...host.env, ...desktop.env } });
@@ -53,7 +56,7 @@ test("offers the new version, downloads it, and restarts into it", async ({ page
   await expect.poll(() => existsSync(mark)).toBe(true);
 });
 
-test("a release with a bad signature is refused, and the button then opens the download page", async ({ page, mervo }) => {
+test("a release with a bad signature is refused, and the button then opens the download page", updateTime, async ({ page, mervo }) => {
   host = await startUpdateServer({ version: "0.2.0", executable: release(join(folder, "started")), badSignature: true });
   const before = readFileSync(executable);
   const server = await mervo({ executable, env: { ...host.env, ...desktop.env } });
@@ -72,7 +75,7 @@ test("a release with a bad signature is refused, and the button then opens the d
   await expect(failed.getAttribute("title")).resolves.toBe(`Opens ${new URL(host.env.MERVO_UPDATE_SERVER!).host}`);
 });
 
-test("with the same version on the server the version line shows", async ({ page, mervo }) => {
+test("with the same version on the server the version line shows", updateTime, async ({ page, mervo }) => {
   host = await startUpdateServer({ version: "0.1.0", executable: "" });
   const server = await mervo({ executable, env: host.env });
   await openFrame(page, server.address);

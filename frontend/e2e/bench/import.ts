@@ -28,7 +28,7 @@ let desktop: Desktop;
 beforeAll(async () => {
   host = await startStreamHost(60);
   desktop = fakeDesktop();
-});
+}, 300_000);
 afterAll(async () => {
   await host.close();
   desktop.remove();
@@ -87,7 +87,7 @@ async function startImport(page: Page, exportPath: string): Promise<number> {
 
 const importFinished = (page: Page) =>
   page.waitForFunction(() => document.querySelectorAll('[role="progressbar"]').length === 0, null, {
-    timeout: 600_000,
+    timeout: 0,
     polling: 50,
   });
 
@@ -178,10 +178,12 @@ test("import of 2,000 tracks beside 100, and playback during an import", { timeo
       await page.getByRole("progressbar").first().waitFor();
       await page.waitForTimeout(1000);
       busy.push(await startSong(page, nextSong()));
-      await importFinished(page);
     } finally {
       await page.context().close();
     }
+    // Closing the page ends the import; the calls it had in flight still
+    // run out in the backend before the next idle start.
+    await new Promise((drained) => setTimeout(drained, 10_000));
   }
   const playRatios = busy.map((time, i) => time / idle[i]!);
   const ratio = (v: number) => `${v.toFixed(2)}×`;

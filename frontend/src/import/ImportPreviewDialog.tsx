@@ -29,19 +29,19 @@ export const importLabel = (count: number) => `Import ${count} ${count === 1 ? "
 /** What the library takes on disk, asked again for every new choice of
  * files; 0 until the answer comes and when it fails. */
 function useLibraryBytes(pending: ImportedPlaylist[] | null): number {
-  const [bytes, setBytes] = useState(0);
+  const [answer, setAnswer] = useState({ of: pending, bytes: 0 });
   useEffect(() => {
     if (!pending) return;
     let current = true;
     DiskUsage().then(
-      (answer) => current && setBytes(answer),
+      (bytes) => current && setAnswer({ of: pending, bytes }),
       () => {},
     );
     return () => {
       current = false;
     };
   }, [pending]);
-  return bytes;
+  return answer.of === pending ? answer.bytes : 0;
 }
 
 const noneLeftOut: ReadonlySet<number> = new Set();
