@@ -42,7 +42,7 @@ public:
     Result<std::vector<std::string>> Download(const std::string& id, std::int64_t cacheLimit);
     std::vector<std::string> Downloaded();
     Status InstallTools();
-    std::string LoadLibrary();
+    Result<std::string> LoadLibrary();
     Result<Song> Match(const Track& track);
     std::vector<std::string> MissingTools();
     // nullopt when the user cancels the dialog.
@@ -112,6 +112,13 @@ public:
 
     std::mutex cacheMu;  // serialises trimming of downloads
     std::mutex setupMu;  // one tool job at a time: an installation or the refresh
+
+    // Orders library saves, which may overlap: each takes the next number
+    // when it starts, and only a save newer than the last one renamed into
+    // place may replace library.json.
+    std::mutex libraryMu;  // guards librarySavesStarted and libraryNewestInPlace
+    std::uint64_t librarySavesStarted = 0;
+    std::uint64_t libraryNewestInPlace = 0;
 };
 
 // Builds the record: data folders, the search path, the tool names and the

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "core/app.hpp"
 #include "platform/files.hpp"
 
@@ -7,23 +9,58 @@ namespace {
 
 std::filesystem::path libraryFile(const App& app) { return app.dataDir / "library.json"; }
 
+// Each save writes a file of its own, so that two overlapping saves never
+// write into the same file and the one renamed into place is always whole.
+std::filesystem::path temporaryFile(const App& app, std::uint64_t save) {
+    std::filesystem::path temporary = libraryFile(app);
+    temporary += fmt::format(".{}.tmp", save);
+    return temporary;
+}
+
+bool fileIsMissing(const std::filesystem::path& path) {
+    std::error_code error;
+    return !std::filesystem::exists(path, error) && !error;
+}
+
 }  // namespace
 
-std::string App::LoadLibrary() {
-    // A missing file and an unreadable one both mean "no library yet".
+Result<std::string> App::LoadLibrary() {
     auto content = readWholeFile(libraryFile(*this));
-    return content ? std::move(*content) : std::string();
+    if (content) return std::move(*content);
+    // Only a library that was never saved is empty. Any other failure must
+    // reach the page, which then leaves the file alone instead of saving an
+    // empty library over one it could not read.
+    if (fileIsMissing(libraryFile(*this))) return std::string();
+    return std::unexpected(content.error());
 }
 
 Status App::SaveLibrary(const std::string& document) {
+    std::uint64_t save = 0;
+    {
+        std::lock_guard lock(libraryMu);
+        save = ++librarySavesStarted;
+    }
     std::filesystem::path target = libraryFile(*this);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
+    std::filesystem::path temporary = temporaryFile(*this, save);
     // The new text reaches the disk before the rename: renaming a file whose
     // data is still only in memory can leave an empty library.json behind a
     // crash or power loss, where the old library would have been kept.
-    if (auto written = writeFileSynced(temporary, document, 0644); !written) return written;
-    return replaceFile(temporary, target);
+    Status written = writeFileSynced(temporary, document, 0644);
+    std::lock_guard lock(libraryMu);
+    // A save that started later may already be in place: this document is
+    // older than what the file holds, and putting it back would lose the
+    // newer change. It counts as saved, since a newer document replaced it.
+    bool superseded = save < libraryNewestInPlace;
+    if (!written || superseded) {
+        (void)removeFile(temporary);
+        return written;
+    }
+    if (auto replaced = replaceFile(temporary, target); !replaced) {
+        (void)removeFile(temporary);
+        return replaced;
+    }
+    libraryNewestInPlace = save;
+    return {};
 }
 
 }  // namespace mervo

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include "bridge/json_text.hpp"
 #include "bridge/operations.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
@@ -145,7 +146,7 @@ struct AssetServer::Impl {
 
     void serveCall(const httplib::Request& request, httplib::Response& response) {
         if (!mayCall(request)) return answerText(response, 403, "forbidden");
-        Json arguments = Json::parse(request.body, nullptr, false);
+        Json arguments = parseCallArguments(request.body);
         if (arguments.is_discarded()) {
             return answerText(response, 400, "error parsing arguments: the body is not valid JSON");
         }
@@ -153,7 +154,7 @@ struct AssetServer::Impl {
         if (outcome.kind != CallOutcome::Kind::succeeded) {
             return answerText(response, statusFor(outcome.kind), outcome.message);
         }
-        response.set_content(outcome.result.dump(), "application/json");
+        response.set_content(callResultText(outcome.result), "application/json");
     }
 
     void openSession(const httplib::Request& request, httplib::Response& response) const {

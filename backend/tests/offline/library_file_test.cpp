@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -15,16 +18,40 @@ using testing::writeFile;
 
 std::filesystem::path libraryPath(App& app) { return app.dataDir / "library.json"; }
 
-TEST(LoadLibrary, GivesTheEmptyTextBeforeTheFirstSave) {
+// The names in the data folder besides the audio folder.
+std::vector<std::string> dataFolderFiles(App& app) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(app.dataDir)) {
+        if (entry.path() != app.audioDir) names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(LoadLibrary, GivesTheEmptyTextOnlyWhenThereIsNoFile) {
     AudioFolder folder;
-    EXPECT_EQ(folder.app().LoadLibrary(), "");
+    EXPECT_EQ(folder.app().LoadLibrary().value(), "");
+    std::filesystem::remove_all(folder.app().dataDir);
+    EXPECT_EQ(folder.app().LoadLibrary().value(), "");
 }
 
 TEST(LoadLibrary, GivesTheFileBackUnchanged) {
     AudioFolder folder;
     std::string notJson("{\"playlists\": [\n\0\xff broken", 26);
     writeFile(libraryPath(folder.app()), notJson);
-    EXPECT_EQ(folder.app().LoadLibrary(), notJson);
+    EXPECT_EQ(folder.app().LoadLibrary().value(), notJson);
+}
+
+TEST(LoadLibrary, AnUnreadableFileIsAnError) {
+    AudioFolder folder;
+    // A folder in the library's place cannot be read, for root too; the page
+    // must not take it for an empty library and save over it.
+    std::filesystem::create_directory(libraryPath(folder.app()));
+    auto loaded = folder.app().LoadLibrary();
+    ASSERT_FALSE(loaded);
+    std::filesystem::path library = libraryPath(folder.app());
+    EXPECT_TRUE(testing::reportsSystemError(loaded.error().message(), "read " + library.string() + ": Is a directory",
+                                            library))
+        << loaded.error().message();
 }
 
 TEST(SaveLibrary, RoundTripsByteForByte) {
@@ -38,8 +65,8 @@ TEST(SaveLibrary, RoundTripsByteForByte) {
                                         std::string("Caf\xc3\xa9\r\n\0end", 11), large, std::string()}) {
         ASSERT_TRUE(folder.app().SaveLibrary(document));
         EXPECT_EQ(readFile(libraryPath(folder.app())), document);
-        EXPECT_EQ(folder.app().LoadLibrary(), document);
-        EXPECT_FALSE(std::filesystem::exists(folder.app().dataDir / "library.json.tmp"));
+        EXPECT_EQ(folder.app().LoadLibrary().value(), document);
+        EXPECT_EQ(dataFolderFiles(folder.app()), std::vector<std::string>{"library.json"});
     }
 #ifndef _WIN32  // Windows files have no permission bits
     ::umask(previous);
@@ -53,33 +80,34 @@ TEST(SaveLibrary, WithoutTheDataFolderFailsWithTheSystemsMessage) {
     std::filesystem::remove_all(folder.app().dataDir);
     auto saved = folder.app().SaveLibrary("{}");
     ASSERT_FALSE(saved);
-    std::filesystem::path temporary = folder.app().dataDir / "library.json.tmp";
+    std::filesystem::path temporary = folder.app().dataDir / "library.json.1.tmp";
     EXPECT_TRUE(testing::reportsSystemError(saved.error().message(),
                                             "open " + temporary.string() + ": No such file or directory", temporary));
 }
 
-TEST(SaveLibrary, AFailedSaveKeepsTheOldLibrary) {
+TEST(SaveLibrary, AFailedWriteKeepsTheOldLibrary) {
     AudioFolder folder;
     ASSERT_TRUE(folder.app().SaveLibrary("old"));
-    // A folder in the temporary file's place makes the write fail, for root too.
-    std::filesystem::create_directory(folder.app().dataDir / "library.json.tmp");
+    // A folder in the second save's temporary place makes its write fail, for root too.
+    std::filesystem::path temporary = folder.app().dataDir / "library.json.2.tmp";
+    std::filesystem::create_directory(temporary);
     auto saved = folder.app().SaveLibrary("new");
     ASSERT_FALSE(saved);
-    std::filesystem::path temporary = folder.app().dataDir / "library.json.tmp";
     EXPECT_TRUE(testing::reportsSystemError(saved.error().message(),
                                             "open " + temporary.string() + ": Is a directory", temporary));
-    EXPECT_EQ(folder.app().LoadLibrary(), "old");
+    EXPECT_EQ(folder.app().LoadLibrary().value(), "old");
 }
 
-TEST(SaveLibrary, AFailedRenameIsReported) {
+TEST(SaveLibrary, AFailedRenameIsReportedAndLeavesNoTemporaryFile) {
     AudioFolder folder;
-    std::filesystem::create_directory(libraryPath(folder.app()));
-    writeFile(libraryPath(folder.app()) / "inside", "x");
+    // A library.json that is a non-empty folder makes the rename fail, for root too.
+    std::filesystem::path library = libraryPath(folder.app());
+    std::filesystem::create_directory(library);
+    writeFile(library / "inside", "x");
     auto saved = folder.app().SaveLibrary("new");
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().message().starts_with("rename ")) << saved.error().message();
-    // Left behind; the next save overwrites it.
-    EXPECT_EQ(readFile(folder.app().dataDir / "library.json.tmp"), "new");
+    EXPECT_EQ(dataFolderFiles(folder.app()), std::vector<std::string>{"library.json"});
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/json_text.hpp"
+
+namespace mervo {
+namespace {
+
+// Bodies that take the path of one text, and bodies near them that must fall
+// to the general reader: both must read exactly as the general reader does.
+TEST(CallArguments, ReadAsTheGeneralReaderDoes) {
+    const std::vector<std::string> bodies = {
+        R"([""])",
+        R"(["plain"])",
+        " \r\n\t[ \"spaced\" ]\n",
+        R"(["\" \\ \/ \b \f \n \r \t \u0000 \u001f \u00e9 \u20AC \ud83c\udfb5"])",
+        "[\"Caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xb5 \xe2\x80\xa8\"]",
+        // Not one text, or not JSON at all: the general reader decides.
+        R"(["a","b"])",
+        R"(["a",1])",
+        R"([1])",
+        R"([])",
+        R"("alone")",
+        R"(["unterminated)",
+        R"(["bad \x escape"])",
+        R"(["lone \ud83c surrogate"])",
+        R"(["lone \udfb5 low"])",
+        R"(["short \u12"])",
+        "[\"raw \x01 control\"]",
+        "[\"bare \" quote\"]",
+        "[\"invalid \xff byte\"]",
+        "[\"overlong \xc0\xaf\"]",
+        "[\"surrogate \xed\xa0\x80 bytes\"]",
+        "[\"cut \xe6\x97\"]",
+        R"(["trailing \"])",
+        R"(["x"] extra)",
+        "\xef\xbb\xbf[\"after a byte order mark\"]",
+    };
+    for (const std::string& body : bodies) {
+        Json expected = Json::parse(body, nullptr, false);
+        Json read = parseCallArguments(body);
+        EXPECT_EQ(read.is_discarded(), expected.is_discarded()) << body;
+        if (!expected.is_discarded()) {
+            EXPECT_EQ(read, expected) << body;
+        }
+    }
+}
+
+// Results are written as the general writer writes them.
+TEST(CallResults, WrittenAsTheGeneralWriterDoes) {
+    std::string everyByteBelow128;
+    for (int c = 0; c < 128; ++c) everyByteBelow128 += static_cast<char>(c);
+    const std::vector<Json> results = {
+        Json(""),
+        Json(everyByteBelow128),
+        Json("Caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xb5 \xe2\x80\xa8 \xef\xbf\xbd \xf4\x8f\xbf\xbf"),
+        Json(nullptr),
+        Json(42),
+        Json::array({"a", "b"}),
+        Json{{"id", "x"}, {"title", "\"q\""}},
+    };
+    for (const Json& result : results) EXPECT_EQ(callResultText(result), result.dump()) << result.dump();
+
+    // Text that is not UTF-8 is left to the general writer, whatever it does.
+    Json invalid("bad \xff byte");
+    std::string general;
+    try {
+        general = invalid.dump();
+    } catch (const std::exception&) {
+        general = "threw";
+    }
+    std::string ours;
+    try {
+        ours = callResultText(invalid);
+    } catch (const std::exception&) {
+        ours = "threw";
+    }
+    EXPECT_EQ(ours, general);
+}
+
+}  // namespace
+}  // namespace mervo
