@@ -2,8 +2,18 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installWindowDrag } from "./frame/windowDrag";
+import { ExportHelpDialog } from "./import/ExportHelpDialog";
+import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
+import { Player } from "./player/Player";
+import { SetupScreen } from "./setup/SetupScreen";
 import { startSession } from "./store/session";
+import { UpdateNotice } from "./update/UpdateNotice";
+import { DownloadsView } from "./views/DownloadsView";
+import { HomeView } from "./views/HomeView";
 import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
+import { PlaylistView } from "./views/PlaylistView";
+import { SearchView } from "./views/SearchView";
+import { SettingsPanel } from "./views/SettingsPanel";
 import "./theme/fonts";
 import "./theme/index.css";
 
@@ -15,6 +25,20 @@ installWindowDrag();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog }} />
+    <AppRoot
+      slots={{
+        homeView: HomeView,
+        searchView: SearchView,
+        downloadsView: DownloadsView,
+        playlistView: PlaylistView,
+        player: Player,
+        settingsPanel: SettingsPanel,
+        newPlaylistDialog: NewPlaylistDialog,
+        setupScreen: SetupScreen,
+        updateNotice: UpdateNotice,
+        exportHelpDialog: ExportHelpDialog,
+        importPreviewDialog: ImportPreviewDialog,
+      }}
+    />
   </StrictMode>,
 );
