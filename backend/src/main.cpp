@@ -70,9 +70,11 @@ WindowOptions windowFor(App& app, const AssetServer& server, const char* profile
 
 #ifdef MERVO_HAVE_GTK
 Status runGtkWindow(bool automation) {
+    // The record changes the process's environment (PATH, for the tools);
+    // that is safe only before the toolkit starts threads that read it.
+    App& app = lastingApp();
     auto shell = GtkShell::create();
     if (!shell) return std::unexpected(shell.error());
-    App& app = lastingApp();
     auto server = startServer(app, 0);
     if (!server) return std::unexpected(server.error());
     onInterrupt([&window = **shell] { window.quit(); });

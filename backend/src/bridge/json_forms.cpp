@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text.hpp"
+
 namespace mervo {
 
 namespace {
@@ -18,30 +20,38 @@ std::string describe(const Json& value) {
 
 }  // namespace
 
+Json toJson(const std::string& text) { return validUtf8(text); }
+
 Json toJson(const Song& song) {
-    return Json{{"id", song.id},
-                {"title", song.title},
-                {"artist", song.artist},
+    return Json{{"id", toJson(song.id)},
+                {"title", toJson(song.title)},
+                {"artist", toJson(song.artist)},
                 {"duration", song.duration},
-                {"image", song.image}};
+                {"image", toJson(song.image)}};
 }
 
 Json toJson(const Track& track) {
-    return Json{{"uri", track.uri}, {"title", track.title}, {"artist", track.artist}, {"duration", track.duration}};
+    return Json{{"uri", toJson(track.uri)},
+                {"title", toJson(track.title)},
+                {"artist", toJson(track.artist)},
+                {"duration", track.duration}};
 }
 
 Json toJson(const ImportedPlaylist& playlist) {
-    return Json{{"name", playlist.name}, {"tracks", toJson(playlist.tracks)}};
+    return Json{{"name", toJson(playlist.name)}, {"tracks", toJson(playlist.tracks)}};
 }
 
 Json toJson(const VersionInfo& version) {
-    return Json{{"current", version.current}, {"latest", version.latest}};
+    return Json{{"current", toJson(version.current)}, {"latest", toJson(version.latest)}};
 }
 
 Result<std::string> fromJson(const Json& value, std::string*) {
     if (value.is_null()) return std::string();
     if (!value.is_string()) return fail(fmt::format("cannot use {} as text", describe(value)));
-    return value.get<std::string>();
+    const auto& text = value.get_ref<const std::string&>();
+    // A file name or a tool's argument would end at the NUL without a word.
+    if (text.find('\0') != std::string::npos) return fail("text contains a NUL character");
+    return text;
 }
 
 Result<std::int64_t> fromJson(const Json& value, std::int64_t*) {

@@ -19,7 +19,9 @@ Json toJson(const Song& song);
 Json toJson(const Track& track);
 Json toJson(const ImportedPlaylist& playlist);
 Json toJson(const VersionInfo& version);
-inline Json toJson(const std::string& text) { return text; }
+// Outside text (a tool's output, a file's bytes, a file name) need not be
+// valid UTF-8, and JSON must be: invalid bytes become U+FFFD.
+Json toJson(const std::string& text);
 inline Json toJson(std::int64_t number) { return number; }
 
 template <class T>

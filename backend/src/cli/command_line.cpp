@@ -85,7 +85,7 @@ std::string callArgumentsJson(const std::vector<std::string>& words) {
     Json arguments = Json::array();
     for (const std::string& word : words) {
         Json value = Json::parse(word, nullptr, false);
-        arguments.push_back(value.is_discarded() ? Json(word) : value);
+        arguments.push_back(value.is_discarded() ? toJson(word) : value);
     }
     return arguments.dump();
 }

@@ -5,8 +5,10 @@
 
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "media/ytdlp.hpp"
 #include "net/http_client.hpp"
 #include "platform/executable.hpp"
+#include "platform/files.hpp"
 #include "setup/search_path.hpp"
 #include "shell/navigation.hpp"
 #include "shell/shell.hpp"
@@ -33,9 +35,10 @@ std::unique_ptr<App> NewApp() {
     auto app = std::make_unique<App>();
     app->dataDir = (homeFolder() / std::string(appName)).lexically_normal();
     app->audioDir = (app->dataDir / "audio").lexically_normal();
-    std::error_code ignored;
-    std::filesystem::create_directories(app->audioDir, ignored);
+    // Like any folder of the user's own files: others may read, not write.
+    (void)createFolders(app->audioDir, 0755);
     extendPath();
+    askYtDlpForUtf8();
     app->ytDlp = findBin("YT_DLP_PATH", "yt-dlp");
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
     // Asked once: after an update has renamed the file, the system would name the ".old" one.

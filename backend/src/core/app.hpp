@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,14 @@ struct streamEntry;
 // An HTTP handler of the asset server, and a middleware that wraps one.
 using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 using HttpMiddleware = std::function<HttpHandler(HttpHandler next)>;
+
+// How long one yt-dlp run may go on before it is stopped with everything it
+// started: in all, or (for long work) without its progress moving.
+struct YtdlpLimit {
+    std::optional<std::chrono::steady_clock::duration> total;
+    std::function<std::uint64_t()> progress;
+    std::chrono::steady_clock::duration stall{};
+};
 
 // The one application record of the process. Every bound operation runs on
 // a thread of its own, so the record is shared by all of them: the fields set
@@ -65,8 +74,8 @@ public:
 
     // ---- Internal operations -------------------------------------------------
     void startup(Shell* shell);
-    Result<std::string> ytdlp(const std::vector<std::string>& args);
-    Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args);
+    Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
+    Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::vector<Song>> search(const std::string& query, int count);
     HttpHandler audioMiddleware(HttpHandler next);
     void serveAudio(const httplib::Request& request, httplib::Response& response);
@@ -99,6 +108,12 @@ public:
     // The running executable, taken once at start: after an update has
     // renamed it, asking the system again would name the ".old" file.
     std::filesystem::path executablePath;
+
+    // A hung yt-dlp must not hold a search, a song or a download forever:
+    // a search or a resolution ends after lookupTimeLimit, a download once
+    // its file has not grown for downloadStallLimit. Tests shorten them.
+    std::chrono::steady_clock::duration lookupTimeLimit = std::chrono::seconds(45);
+    std::chrono::steady_clock::duration downloadStallLimit = std::chrono::seconds(60);
 
     // Turns a video id into the address of its audio; replaceable so tests
     // can stand in for the video service.

@@ -7,7 +7,7 @@
 namespace mervo {
 
 inline constexpr std::string_view appName = "Mervo";
-inline constexpr std::string_view appVersion = "0.1.0";
+inline constexpr std::string_view appVersion = MERVO_VERSION;  // from the build
 
 // The container of every song file and stream, and the content type of
 // every audio answer.

@@ -50,10 +50,25 @@ std::string mapCodePoints(std::string_view text, Map map) {
     return out;
 }
 
+// Printable are letters, marks, numbers, punctuation, symbols and the plain
+// space; anything else (controls, no-break and other spaces, zero-width and
+// other format characters, unassigned code points) would hide in a message.
 bool isUnprintable(utf8proc_int32_t codePoint) {
-    auto category = utf8proc_category(codePoint);
-    return category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_ZL ||
-           category == UTF8PROC_CATEGORY_ZP;
+    if (codePoint == ' ') return false;
+    switch (utf8proc_category(codePoint)) {
+        case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
+        case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+        case UTF8PROC_CATEGORY_PC: case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
+        case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI: case UTF8PROC_CATEGORY_PF:
+        case UTF8PROC_CATEGORY_PO:
+        case UTF8PROC_CATEGORY_SM: case UTF8PROC_CATEGORY_SC: case UTF8PROC_CATEGORY_SK:
+        case UTF8PROC_CATEGORY_SO:
+            return false;
+        default:
+            return true;
+    }
 }
 
 std::string escapeCodePoint(utf8proc_int32_t codePoint, std::string_view bytes) {
@@ -70,7 +85,9 @@ std::string escapeCodePoint(utf8proc_int32_t codePoint, std::string_view bytes) 
         default: break;
     }
     if (codePoint < 0x20 || codePoint == 0x7f) return fmt::format("\\x{:02x}", codePoint);
-    if (isUnprintable(codePoint)) return fmt::format("\\u{:04x}", codePoint);
+    if (isUnprintable(codePoint)) {
+        return codePoint > 0xffff ? fmt::format("\\U{:08x}", codePoint) : fmt::format("\\u{:04x}", codePoint);
+    }
     return std::string(bytes);
 }
 
@@ -118,6 +135,32 @@ std::string quoteText(std::string_view text) {
         text, [&](utf8proc_int32_t codePoint, std::string_view bytes) { out += escapeCodePoint(codePoint, bytes); },
         [&](char byte) { out += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte)); });
     out += '"';
+    return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto length = static_cast<utf8proc_ssize_t>(text.size());
+    for (utf8proc_ssize_t at = 0; at < length;) {
+        // Most text is ASCII, which needs no decoding.
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        utf8proc_int32_t codePoint = 0;
+        utf8proc_ssize_t used = utf8proc_iterate(bytes + at, length - at, &codePoint);
+        if (used <= 0) return false;
+        at += used;
+    }
+    return true;
+}
+
+std::string validUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCodePoint(
+        text, [&](utf8proc_int32_t, std::string_view bytes) { out += bytes; },
+        [&](char) { out += "\uFFFD"; });
     return out;
 }
 

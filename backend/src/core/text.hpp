@@ -23,6 +23,12 @@ std::string formatDuration(std::chrono::nanoseconds duration);
 // anything unprintable, as messages quote user input (%q).
 std::string quoteText(std::string_view text);
 
+bool isValidUtf8(std::string_view text);
+
+// The text with every byte that is not part of valid UTF-8 replaced by
+// U+FFFD: what JSON, which must be valid UTF-8, carries of outside text.
+std::string validUtf8(std::string_view text);
+
 // Lower-cases UTF-8 text by Unicode's rules (not just ASCII).
 std::string toLowerUnicode(std::string_view text);
 

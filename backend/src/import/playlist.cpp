@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "import/csv_reader.hpp"
+#include "import/playlist_text.hpp"
 
 namespace mervo {
 
@@ -47,13 +47,6 @@ std::string joinArtists(std::string_view cell) {
     return artists.append(cell);
 }
 
-std::size_t countLines(std::string_view text) {
-    std::size_t lines = 1;
-    const char* end = text.data() + text.size();
-    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at) ++lines;
-    return lines;
-}
-
 }  // namespace
 
 std::string playlistName(std::string_view path) {
@@ -78,9 +71,9 @@ std::int64_t durationSeconds(std::string_view milliseconds) {
 }
 
 Result<ImportedPlaylist> parsePlaylist(std::string name, std::string content) {
-    // A track per line at most: the list never grows by copying.
-    std::size_t lines = countLines(content);
-    CsvReader reader(std::move(content));
+    auto text = playlistText(std::move(content));
+    if (!text) return wrap(name, text.error());
+    CsvReader reader(std::move(*text));
     auto first = reader.next();
     if (!first) return std::unexpected(first.error());
     if (!*first) return fail(name + ": empty file");
@@ -91,7 +84,6 @@ Result<ImportedPlaylist> parsePlaylist(std::string name, std::string content) {
     }
 
     ImportedPlaylist playlist{std::move(name), {}};
-    playlist.tracks.reserve(lines);
     while (true) {
         auto more = reader.next();
         if (!more) return std::unexpected(more.error());

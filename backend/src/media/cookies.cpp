@@ -92,14 +92,14 @@ std::string cookiesFromBrowser() {
     return name;
 }
 
-Result<std::string> App::ytdlpWithCookies(const std::vector<std::string>& args) {
+Result<std::string> App::ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit) {
     std::string source = cookiesFromBrowser();
-    if (source.empty()) return ytdlp(args);
+    if (source.empty()) return ytdlp(args, limit);
     std::vector<std::string> withCookies{"--cookies-from-browser", source};
     withCookies.insert(withCookies.end(), args.begin(), args.end());
     // A browser yt-dlp cannot read is no reason to fail: the plain run decides.
-    if (auto output = ytdlp(withCookies)) return output;
-    return ytdlp(args);
+    if (auto output = ytdlp(withCookies, limit)) return output;
+    return ytdlp(args, limit);
 }
 
 }  // namespace mervo

@@ -1,8 +1,8 @@
 #include "media/search.hpp"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
@@ -11,23 +11,30 @@
 #include "core/constants.hpp"
 #include "core/settings.hpp"
 #include "core/text.hpp"
+#include "media/ytdlp.hpp"
 
 namespace mervo {
 
 namespace {
 
 // Reads a decimal number (fractions and exponents allowed) that must fill the
-// whole field; anything else, yt-dlp's NA included, counts as 0.
+// whole field; anything else, yt-dlp's NA included, counts as 0. The point
+// is a point whatever the locale: a window toolkit sets the process's locale
+// from the environment, and a comma-decimal one must not drop every result.
 double readLength(std::string_view field) {
-    std::string text(field);
-    if (text.empty()) return 0;
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || std::isnan(value) || std::isinf(value)) return 0;
-    // strtod would also read hexadecimal numbers.
-    if (text.find_first_of("xX") != std::string::npos) return 0;
+    double value = 0;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return 0;
     return value;
+}
+
+// Whole seconds toward zero; a length beyond what the record holds is held
+// at its largest value rather than overflowing the conversion.
+std::int64_t wholeSeconds(double length) {
+    constexpr double largest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (std::abs(length) >= largest) return length > 0 ? std::numeric_limits<std::int64_t>::max()
+                                                        : std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(std::trunc(length));
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {
@@ -46,7 +53,7 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 
 std::vector<Song> parseSearchResults(std::string_view output, std::string_view thumbnailBase) {
     std::vector<Song> songs;
-    for (std::string_view line : splitAll(trimSpace(output), '\n')) {
+    for (std::string_view line : outputLines(trimSpace(output))) {
         auto fields = splitFields(line);
         if (fields.size() != 4 || !isVideoID(fields[0])) continue;
         double length = readLength(fields[3]);
@@ -56,7 +63,7 @@ std::vector<Song> parseSearchResults(std::string_view output, std::string_view t
             .id = id,
             .title = std::string(fields[1]),
             .artist = std::string(fields[2]),
-            .duration = static_cast<std::int64_t>(std::trunc(length)),
+            .duration = wholeSeconds(length),
             .image = fmt::format("{}/vi/{}/hqdefault.jpg", thumbnailBase, id),
         });
     }
@@ -67,7 +74,8 @@ Result<std::vector<Song>> App::search(const std::string& query, int count) {
     std::string_view trimmed = trimSpace(query);
     if (trimmed.empty()) return std::vector<Song>{};
     auto output = ytdlp({"--flat-playlist", "--print", "%(id)s\t%(title)s\t%(channel)s\t%(duration)s",
-                         fmt::format("ytsearch{}:{}", count, trimmed)});
+                         fmt::format("ytsearch{}:{}", count, trimmed)},
+                        {.total = lookupTimeLimit});
     if (!output) return std::unexpected(output.error());
     return parseSearchResults(*output, thumbnailBase());
 }

@@ -4,14 +4,27 @@
 
 #include "core/app.hpp"
 #include "core/text.hpp"
+#include "platform/environment.hpp"
 #include "platform/process.hpp"
 
 namespace mervo {
 
+using namespace std::chrono_literals;
+
+void askYtDlpForUtf8() { setEnvironmentVariable("PYTHONIOENCODING", "utf-8"); }
+
+std::vector<std::string_view> outputLines(std::string_view output) {
+    std::vector<std::string_view> lines = splitAll(output, '\n');
+    for (std::string_view& line : lines) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    return lines;
+}
+
 std::string ytdlpError(std::string_view errorOutput, std::string_view runError) {
     constexpr std::string_view prefix = "ERROR: ";
     std::string_view trimmed = trimSpace(errorOutput);
-    auto lines = splitAll(trimmed, '\n');
+    auto lines = outputLines(trimmed);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         if (startsWith(*line, prefix)) return std::string(line->substr(prefix.size()));
     }
@@ -19,14 +32,28 @@ std::string ytdlpError(std::string_view errorOutput, std::string_view runError) 
     return fmt::format("yt-dlp failed: {} (is yt-dlp installed?)", runError);
 }
 
-Result<std::string> App::ytdlp(const std::vector<std::string>& args) {
+namespace {
+
+std::string limitMessage(const YtdlpLimit& limit) {
+    if (limit.progress) return fmt::format("yt-dlp made no progress for {} and was stopped", formatDuration(limit.stall));
+    return fmt::format("yt-dlp did not finish within {} and was stopped", formatDuration(limit.total.value_or(0s)));
+}
+
+}  // namespace
+
+Result<std::string> App::ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit) {
     Command command{.program = ytDlp, .args = {"--no-warnings"}};
     command.args.insert(command.args.end(), args.begin(), args.end());
+    command.deadline = limit.total;
+    command.progress = limit.progress;
+    command.stallLimit = limit.stall;
     hideWindow(command);
 
     auto run = runCommand(command);
     if (!run) return fail(ytdlpError("", run.error().message()));
+    if (run->killed) return fail(limitMessage(limit));
     if (!run->succeeded()) return fail(ytdlpError(run->errors, run->statusText()));
+    if (run->outputCut) return fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20));
     return std::move(run->output);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mervo {
 
@@ -9,5 +10,14 @@ namespace mervo {
 // "ERROR: " line of its error output; else the whole trimmed error output;
 // else a note that it may not be installed, with the launcher's report.
 std::string ytdlpError(std::string_view errorOutput, std::string_view runError);
+
+// Makes the yt-dlp runs started from now on print UTF-8 whatever the
+// console's code page, without touching their argument lists: Python reads
+// PYTHONIOENCODING for its standard streams.
+void askYtDlpForUtf8();
+
+// The lines of what yt-dlp printed, split at "\n". On Windows it ends its
+// lines with "\r\n"; the "\r" belongs to the line break, not to the line.
+std::vector<std::string_view> outputLines(std::string_view output);
 
 }  // namespace mervo

@@ -12,6 +12,7 @@ Result<HttpResponse> HttpClient::get(const HttpGet& request) const {
     std::string body;
     bool reserved = false;
     auto head = exchange(request, [&](const Head& answer, std::string_view piece) -> Result<bool> {
+        if (request.successBodyOnly && (answer.status < 200 || answer.status >= 300)) return false;
         if (!reserved) {
             // One allocation of the announced size instead of repeated
             // doubling; the announcement is trusted no further than the limit.

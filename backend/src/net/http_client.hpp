@@ -38,6 +38,9 @@ struct HttpGet {
     std::vector<std::pair<std::string, std::string>> headers;
     // Reading stops once the body holds this many bytes; the rest is never read.
     std::size_t maxBodyBytes = std::numeric_limits<std::size_t>::max();
+    // Reads the body of a 2xx answer only: any other answer ends as soon as
+    // its status is known, with an empty body, however much it announced.
+    bool successBodyOnly = false;
 };
 
 struct HttpResponse {

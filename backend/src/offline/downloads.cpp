@@ -18,6 +18,18 @@ Status checkVideoID(const std::string& id) {
     return {};
 }
 
+// How much of the song yt-dlp has written so far, over its partial and
+// fragment files ("<id>.m4a.part", "<id>.m4a.part-Frag3", ...).
+std::uint64_t downloadedBytes(const std::filesystem::path& audioDir, const std::string& id) {
+    std::uint64_t total = 0;
+    auto entries = listFolder(audioDir, [&](std::string_view name) { return name.starts_with(id + "."); });
+    if (!entries) return total;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.status) total += static_cast<std::uint64_t>(entry.status->size);
+    }
+    return total;
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> App::Download(const std::string& id, std::int64_t cacheLimit) {
@@ -35,7 +47,7 @@ Result<std::vector<std::string>> App::Download(const std::string& id, std::int64
         "--no-mtime",
         "-o", output.string(),
         watchAddress(id),
-    });
+    }, {.progress = [this, id] { return downloadedBytes(audioDir, id); }, .stall = downloadStallLimit});
     if (!run) return std::unexpected(run.error());
     return trimCache(cacheLimit, id);
 }

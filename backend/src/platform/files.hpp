@@ -51,6 +51,10 @@ Status removeFile(const std::filesystem::path& path);
 // created (empty, and closed again), false when the name was taken.
 Result<bool> createNewFile(const std::filesystem::path& path);
 
+// Creates the folder and any missing parents with the given permission bits
+// (less the umask; Windows has none). A folder that exists counts as made.
+Status createFolders(const std::filesystem::path& folder, unsigned mode);
+
 // std::fopen for a path as the system spells it: on Windows the narrow
 // functions speak the ANSI code page, which cannot name every file.
 std::FILE* openCFile(const std::filesystem::path& path, const char* mode);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -27,6 +29,11 @@ struct Command {
     bool hiddenWindow = false;         // set by hideWindow
     // Kills the program and everything it started once this much time has passed.
     std::optional<std::chrono::steady_clock::duration> deadline;
+    // Kills the program and everything it started once `progress` (asked
+    // about once a second) has given the same value for `stallLimit`: for
+    // long work that is fine as long as it moves.
+    std::function<std::uint64_t()> progress;
+    std::chrono::steady_clock::duration stallLimit{};
     // Kills the program and everything it started when stop is requested.
     std::stop_token stop;
 };
@@ -34,18 +41,42 @@ struct Command {
 // Marks a command so that its process gets no console window (Windows).
 void hideWindow(Command& command);
 
+// What a run holds of each output stream; the rest is read and dropped, so
+// a program printing without end costs no more memory than this.
+inline constexpr std::size_t maxHeldOutput = std::size_t{32} << 20;
+
 struct Completion {
     int exitCode = 0;     // -1 when ended by a signal
     int signal = 0;       // the signal that ended it, 0 when it exited
-    bool killed = false;  // ended by the deadline or the stop request
+    bool killed = false;  // ended by the deadline, a stall or the stop request
     std::string output;   // standard output (with standard error when merged)
     std::string errors;   // standard error, empty when merged
+    bool outputCut = false;  // output or errors reached maxHeldOutput
 
     bool succeeded() const { return exitCode == 0 && signal == 0; }
     // How the run ended, for messages: "exit status 1", "signal: killed".
     std::string statusText() const;
     // The last non-blank line of standard error: where programs say why they failed.
     std::string_view lastErrorLine() const;
+};
+
+// Adds a piece of a program's output to its buffer, up to maxHeldOutput.
+void holdOutput(std::string& buffer, std::string_view piece, bool& cut);
+
+// When a run must be ended: its deadline, or its progress standing still.
+class RunLimits {
+public:
+    explicit RunLimits(const Command& command);
+    // When to look again; none when nothing is watched.
+    std::optional<std::chrono::steady_clock::time_point> nextCheck() const;
+    // True once the deadline has passed or the progress has stood still too long.
+    bool exceeded();
+
+private:
+    const Command& command_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::uint64_t lastProgress_ = 0;
+    std::chrono::steady_clock::time_point lastMove_;
 };
 
 // Starts the program, feeds its input, collects its output and waits for it

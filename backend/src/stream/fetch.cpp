@@ -23,7 +23,8 @@ bool isRangeHeader(const std::string& name) { return toLowerUnicode(name) == "ra
 
 Result<std::string> fetchStream(const HttpClient& client, const std::string& url,
                                 const std::map<std::string, std::string>& headers) {
-    HttpGet request{.url = url, .maxBodyBytes = streamSizeLimit + 1};
+    // A refusal's body is not worth reading: the status says it all.
+    HttpGet request{.url = url, .maxBodyBytes = streamSizeLimit + 1, .successBodyOnly = true};
     for (const auto& [name, value] : headers) {
         // Our own range below decides what is fetched: the whole stream.
         if (!isRangeHeader(name)) request.headers.emplace_back(name, value);

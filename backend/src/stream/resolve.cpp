@@ -6,6 +6,7 @@
 #include "core/app.hpp"
 #include "core/constants.hpp"
 #include "core/settings.hpp"
+#include "media/ytdlp.hpp"
 #include "net/web_address.hpp"
 
 namespace mervo {
@@ -70,18 +71,16 @@ std::vector<std::string> resolveArguments(const std::string& id) {
 Result<streamSrc> parseStreamSrc(std::string_view output) {
     std::string_view text = trimUnicodeSpace(output);
     size_t lineEnd = text.find('\n');
-    std::string_view firstLine = text.substr(0, lineEnd);
-    // yt-dlp on Windows ends its lines with "\r\n"; the "\r" ends the line,
-    // it is no part of the address.
-    if (firstLine.ends_with('\r')) firstLine.remove_suffix(1);
-    std::string addressLine(firstLine);
+    std::string addressLine(outputLines(text).front());
     if (!isHttpsAddress(addressLine)) return fail("yt-dlp returned no stream URL");
     std::string_view headersText = lineEnd == std::string_view::npos ? "" : text.substr(lineEnd + 1);
     return streamSrc{std::move(addressLine), parseHeaders(headersText)};
 }
 
 Result<streamSrc> App::resolveStream(const std::string& id) {
-    auto output = ytdlpWithCookies(resolveArguments(id));
+    // A resolution that times out fails like any other, so the cache
+    // replaces its entry at the next request.
+    auto output = ytdlpWithCookies(resolveArguments(id), {.total = lookupTimeLimit});
     if (!output) return std::unexpected(output.error());
     return parseStreamSrc(*output);
 }

@@ -11,7 +11,7 @@ std::string_view projectDescription() {
   "info": {
     "companyName": "Mervo",
     "productName": "Mervo",
-    "productVersion": "0.1.0",
+    "productVersion": ")" MERVO_VERSION R"(",
     "copyright": "Copyright © 2026 the Mervo authors",
     "comments": "A desktop music player: search, stream, download and import playlists"
   }

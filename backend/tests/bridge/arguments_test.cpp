@@ -18,6 +18,19 @@ TEST(JsonForms, EveryMemberPresentInOrder) {
     EXPECT_EQ(toJson(std::optional<std::vector<std::string>>{}).dump(), "null");
 }
 
+// Outside text is not always UTF-8, and JSON must be: the answer carries a
+// replacement character instead of failing as a whole.
+TEST(JsonForms, InvalidUtf8BecomesReplacementCharacters) {
+    const std::string replaced = "\uFFFD";
+    Json song = Json::parse(toJson(Song{.title = "Caf\xe9", .artist = "\xff"}).dump());
+    EXPECT_EQ(song["title"], "Caf" + replaced);
+    EXPECT_EQ(song["artist"], replaced);
+    EXPECT_EQ(toJson(std::vector<std::string>{"caf\xe9"}).dump(), "[\"caf" + replaced + "\"]");
+    Json playlist = Json::parse(toJson(ImportedPlaylist{"Mix\xe9", {Track{"\xe9", "\xe9", "\xe9", 1}}}).dump());
+    EXPECT_EQ(playlist["name"], "Mix" + replaced);
+    EXPECT_EQ(playlist["tracks"][0], (Json{{"uri", replaced}, {"title", replaced}, {"artist", replaced}, {"duration", 1}}));
+}
+
 TEST(ArgumentDecoding, WholeNumbers) {
     struct Case {
         const char* json;
@@ -39,6 +52,10 @@ TEST(ArgumentDecoding, WholeNumbers) {
 TEST(ArgumentDecoding, TextsAndTracks) {
     EXPECT_EQ(*fromJson(Json(nullptr), static_cast<std::string*>(nullptr)), "");
     EXPECT_FALSE(fromJson(Json(3), static_cast<std::string*>(nullptr)));
+    // A NUL would silently cut a file name or a tool's argument short.
+    auto withNul = fromJson(Json::parse(R"("list\u0000.csv")"), static_cast<std::string*>(nullptr));
+    ASSERT_FALSE(withNul);
+    EXPECT_EQ(withNul.error().message(), "text contains a NUL character");
 
     auto track = fromJson(Json::parse(R"({"title":"T","artist":"A","duration":7,"extra":[1],"uri":null})"),
                           static_cast<Track*>(nullptr));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/app.hpp"
 #include "support/test_support.hpp"
 
@@ -33,6 +37,19 @@ TEST(NewApp, CreatesTheDataFoldersUnderHome) {
     EXPECT_EQ(app->ffmpeg, "/usr/bin/ffmpeg");
     EXPECT_EQ(app->audioPath("dQw4w9WgXcQ"), home / "Mervo" / "audio" / "dQw4w9WgXcQ.m4a");
 }
+
+#ifndef _WIN32
+// Whatever the umask allows, others never get to write into the audio folder.
+TEST(NewApp, MakesTheAudioFolderWritableByTheUserAlone) {
+    TempDir home;
+    ScopedEnv homeVariable(testing::homeVariable, home.path().string());
+    mode_t previous = ::umask(0);
+    auto app = NewApp();
+    ::umask(previous);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(app->audioDir).permissions(), static_cast<perms>(0755));
+}
+#endif
 
 TEST(NewApp, FallsBackToTheWorkingDirectoryWithoutAHome) {
     ScopedEnv homeVariable(testing::homeVariable, std::nullopt);

@@ -26,6 +26,30 @@ TEST(Quoted, EscapesQuotesBackslashesAndUnprintables) {
     EXPECT_EQ(quoteText(std::string("\x01\x7f", 2)), "\"\\x01\\x7f\"");
     EXPECT_EQ(quoteText("caf\xc3\xa9"), "\"caf\xc3\xa9\"");
     EXPECT_EQ(quoteText("\xff"), "\"\\xff\"");
+    // Spaces other than the plain one and invisible format characters would
+    // hide in a message.
+    EXPECT_EQ(quoteText("a\u00a0b\u200bc\u2028d\ufeff"), "\"a\\u00a0b\\u200bc\\u2028d\\ufeff\"");
+    EXPECT_EQ(quoteText("\U000E0001 \U0001F600"), "\"\\U000e0001 \U0001F600\"");
+}
+
+TEST(ValidUtf8, ReplacesEachInvalidByteAndKeepsTheRest) {
+    struct Case {
+        std::string text;
+        std::string valid;
+    };
+    const std::string replacement = "\uFFFD";
+    for (const Case& c : {
+             Case{"caf\xc3\xa9 \U0001F600", "caf\xc3\xa9 \U0001F600"},
+             Case{"caf\xe9", "caf" + replacement},                           // Latin-1
+             Case{"\xc3", replacement},                                      // cut short
+             Case{"\xc0\xaf", replacement + replacement},                  // overlong "/"
+             Case{"\xed\xa0\x80", replacement + replacement + replacement},  // a surrogate
+             Case{"\xff\xfe", replacement + replacement},
+             Case{"", ""},
+         }) {
+        EXPECT_EQ(validUtf8(c.text), c.valid) << quoteText(c.text);
+        EXPECT_EQ(isValidUtf8(c.text), c.text == c.valid) << quoteText(c.text);
+    }
 }
 
 TEST(CaseMapping, FollowsUnicodeNotJustAscii) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "core/app.hpp"
 #include "media/search.hpp"
 #include "media/ytdlp.hpp"
+#include "platform/process.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {
@@ -80,6 +84,45 @@ TEST(ParseSearchResults, KeepsOnlyPlayableResults) {
     EXPECT_EQ(songs[2].duration, 100);
 }
 
+TEST(ParseSearchResults, ReadsWindowsLineEndsAndHugeLengths) {
+    std::string output =
+        "aaaaaaaaaaa\tCRLF\tChannel\t213.0\r\n"
+        "bbbbbbbbbbb\tHuge\tChannel\t1e30\r\n"
+        "ccccccccccc\tHex\tChannel\t0x10\r\n"
+        "ddddddddddd\tInfinite\tChannel\tinf\r\n";
+    auto songs = parseSearchResults(output, "https://img.test");
+    ASSERT_EQ(songs.size(), 2u);
+    EXPECT_EQ(songs[0].duration, 213);
+    EXPECT_EQ(songs[0].artist, "Channel");
+    EXPECT_EQ(songs[1].duration, INT64_MAX);
+}
+
+// A window toolkit sets the process's locale from the environment; under a
+// comma-decimal one "213.0" must still read as 213.
+TEST(ParseSearchResults, ReadsPointDecimalsUnderACommaDecimalLocale) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
+    testing::TempDir locales;
+    std::string build = "localedef -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8").string() + " 2>/dev/null";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    testing::ScopedEnv localePath("LOCPATH", locales.path().string());
+    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    auto songs = parseSearchResults("aaaaaaaaaaa\tT\tA\t213.9\n", "https://img.test");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_EQ(songs.size(), 1u);
+    EXPECT_EQ(songs[0].duration, 213);
+}
+
+// Python speaks the console's code page unless told otherwise.
+TEST(Ytdlp, RunsWithUtf8Output) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    testing::ScopedEnv unset("PYTHONIOENCODING", std::nullopt);
+    FakeYtDlp fake(nlohmann::json::array({{{"print_env", "PYTHONIOENCODING"}}}));
+    auto output = NewApp()->ytdlp({"x"});
+    ASSERT_TRUE(output) << output.error().message();
+    EXPECT_EQ(*output, "utf-8\n");
+}
+
 TEST(Search, TrimsTheQueryAndAsksForFifteen) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
@@ -90,6 +133,26 @@ TEST(Search, TrimsTheQueryAndAsksForFifteen) {
     EXPECT_EQ(fake.calls(), (std::vector<std::vector<std::string>>{
                                 {"--no-warnings", "--flat-playlist", "--print",
                                  "%(id)s\t%(title)s\t%(channel)s\t%(duration)s", "ytsearch15:lofi beats"}}));
+}
+
+TEST(Search, AHungYtDlpIsStoppedWithAClearMessage) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    FakeYtDlp fake(nlohmann::json::array({{{"delay", 60}}}));
+    auto app = NewApp();
+    app->lookupTimeLimit = std::chrono::seconds(1);
+    auto songs = app->Search("x");
+    ASSERT_FALSE(songs);
+    EXPECT_EQ(songs.error().message(), "yt-dlp did not finish within 1s and was stopped");
+}
+
+TEST(Ytdlp, OutputBeyondWhatIsHeldFailsTheRun) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    testing::TempDir dir;
+    testing::writeFile(dir / "big", std::string(maxHeldOutput + 1, 'x'));
+    FakeYtDlp fake(nlohmann::json::array({{{"stdout_file", (dir / "big").string()}}}));
+    auto output = NewApp()->ytdlp({"x"});
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message(), "yt-dlp printed more than 32 MiB");
 }
 
 TEST(Search, BlankQueryStartsNothing) {

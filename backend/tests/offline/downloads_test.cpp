@@ -86,6 +86,17 @@ TEST_F(Download, AFailedRunIsReportedAndNothingIsTrimmed) {
     EXPECT_TRUE(folder.has("aaaaaaaaaaa.m4a"));
 }
 
+// A download may take long, but not without its file growing.
+TEST_F(Download, AStalledDownloadIsStopped) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    FakeYtDlp fake(nlohmann::json::array({{{"delay", 60}}}));
+    AudioFolder folder;
+    folder.app().downloadStallLimit = std::chrono::seconds(1);
+    auto removed = folder.app().Download("dQw4w9WgXcQ", 0);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().message(), "yt-dlp made no progress for 1s and was stopped");
+}
+
 TEST_F(Download, RejectsWhatIsNotAVideoID) {
     FakeYtDlp fake(writesSong(10));
     AudioFolder folder;

@@ -49,6 +49,16 @@ TEST(FetchStream, RefusesStatusesFromThreeHundred) {
     }
 }
 
+// A refusal's body can be as long as the host likes; reading it first would
+// delay the message by as long as that takes, here forever.
+TEST(FetchStream, ARefusalIsReportedWithoutReadingItsBody) {
+    StreamHost host;
+    std::string url = host.serve("endless", {.status = 403, .trickle = true});
+    auto body = fetchStream(testClient(std::chrono::seconds(20)), url, {});
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().message(), "YouTube returned 403 Forbidden");
+}
+
 TEST(FetchStream, AcceptsTheLimitAndRefusesOneByteMore) {
     StreamHost host;
     auto atLimit = fetchStream(testClient(), host.serve("limit", {.zeroBytes = streamSizeLimit}), {});

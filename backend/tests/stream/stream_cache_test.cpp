@@ -183,5 +183,26 @@ TEST(StreamCache, OneYtDlpRunAndOneFetchForSimultaneousRequests) {
     EXPECT_LT(moov, std::find(boxes.begin(), boxes.end(), "mdat"));
 }
 
+// A hung resolution must not make the song unplayable until a restart: it
+// fails at the time limit, and the next request loads the song afresh.
+TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
+    StreamHost host;
+    ScopedEnv authority("MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string());
+    testing::FakeDefaultBrowser noBrowser;
+    std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
+    auto app = NewApp();
+    app->lookupTimeLimit = std::chrono::seconds(1);
+    {
+        testing::FakeYtDlp hung(nlohmann::json::array({{{"delay", 60}}}));
+        auto stuck = app->streamAudio({}, "abcdefghijk");
+        ASSERT_FALSE(stuck);
+        EXPECT_EQ(stuck.error().message(), "yt-dlp did not finish within 1s and was stopped");
+    }
+    testing::FakeYtDlp answering(nlohmann::json::array({{{"stdout", url + "\n{}\n"}}}));
+    auto loaded = app->streamAudio({}, "abcdefghijk");
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    EXPECT_FALSE((*loaded)->empty());
+}
+
 }  // namespace
 }  // namespace mervo

@@ -49,6 +49,9 @@ Status startDetached(const std::filesystem::path& program) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // The new program must not hold our connections (the page's call that
+    // asked for the restart would never get its answer) or other files.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // A session of its own, so the new program outlives ours and gets none
     // of the signals meant for this one's terminal.
     posix_spawnattr_t attributes;

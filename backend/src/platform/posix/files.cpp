@@ -143,6 +143,17 @@ Result<bool> createNewFile(const std::filesystem::path& path) {
     return true;
 }
 
+Status createFolders(const std::filesystem::path& folder, unsigned mode) {
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+            return systemError("mkdir", made, errno);
+        }
+    }
+    return {};
+}
+
 std::FILE* openCFile(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 }  // namespace mervo

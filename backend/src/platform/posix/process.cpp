@@ -102,6 +102,10 @@ Result<Child> spawn(const Command& command) {
     }
     posix_spawn_file_actions_adddup2(&actions, output->write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors ? errors->write.get() : output->write.get(), STDERR_FILENO);
+    // Nothing else of ours reaches the program: a descriptor some library
+    // opened without close-on-exec (an accepted connection, say) would keep
+    // that connection open for as long as the program runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     // A process group of its own, so a deadline can end everything it started.
     posix_spawnattr_t attributes;
@@ -143,11 +147,11 @@ void killTree(pid_t pid) {
 }
 
 // Reads what is available into the buffer; closes the descriptor at the end.
-void drain(Fd& fd, std::string& buffer) {
+void drain(Fd& fd, std::string& buffer, bool& cut) {
     char chunk[65536];
     ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
     if (got > 0) {
-        buffer.append(chunk, static_cast<size_t>(got));
+        holdOutput(buffer, std::string_view(chunk, static_cast<size_t>(got)), cut);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         fd.reset();
     }
@@ -209,8 +213,7 @@ Result<Completion> runCommand(const Command& command) {
     if (!spawned) return std::unexpected(spawned.error());
     Child& child = *spawned;
 
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (command.deadline) deadline = std::chrono::steady_clock::now() + *command.deadline;
+    RunLimits limits(command);
     StopSignal stopSignal(command.stop);
 
     Completion completion;
@@ -238,13 +241,11 @@ Result<Completion> runCommand(const Command& command) {
         if (stopSignal.fd() >= 0 && !completion.killed) fds[count++] = pollfd{stopSignal.fd(), POLLIN, 0};
 
         if (!pipesOpen && !child.exited.open()) break;  // no pidfd: wait below
-        int timeout = completion.killed ? -1 : millisecondsUntil(deadline);
+        int timeout = completion.killed ? -1 : millisecondsUntil(limits.nextCheck());
         int ready = ::poll(fds.data(), count, timeout);
         if (ready < 0 && errno == EINTR) continue;
 
-        bool stopRequested = command.stop.stop_requested();
-        bool pastDeadline = deadline && std::chrono::steady_clock::now() >= *deadline;
-        if (!completion.killed && (stopRequested || pastDeadline)) {
+        if (!completion.killed && (command.stop.stop_requested() || limits.exceeded())) {
             killTree(child.pid);
             completion.killed = true;
             child.input.reset();
@@ -252,8 +253,8 @@ Result<Completion> runCommand(const Command& command) {
         }
         for (size_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
-            if (fds[i].fd == child.output.get()) drain(child.output, completion.output);
-            else if (fds[i].fd == child.errors.get()) drain(child.errors, completion.errors);
+            if (fds[i].fd == child.output.get()) drain(child.output, completion.output, completion.outputCut);
+            else if (fds[i].fd == child.errors.get()) drain(child.errors, completion.errors, completion.outputCut);
             else if (fds[i].fd == child.input.get()) feed(child.input, *command.input, written);
             else if (fds[i].fd == child.exited.get()) exited = true;
         }

@@ -142,6 +142,13 @@ Result<bool> createNewFile(const std::filesystem::path& path) {
     return true;
 }
 
+Status createFolders(const std::filesystem::path& folder, unsigned) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(fmt::format("mkdir {}: {}", pathText(folder), error.message()));
+    return {};
+}
+
 std::FILE* openCFile(const std::filesystem::path& path, const char* mode) {
     return ::_wfopen(path.c_str(), toWide(mode).c_str());
 }

@@ -163,6 +163,12 @@ Result<Child> spawn(const Command& command) {
     std::vector<HANDLE> inherited{childInput, childOutput};
     if (childErrors != childOutput) inherited.push_back(childErrors);
     InheritedHandles handleList(std::move(inherited));
+    // Without the list the child would inherit every inheritable handle of
+    // ours, sockets of the page's connections among them.
+    if (!handleList.list()) {
+        return fail(fmt::format("fork/exec {}: can't limit the handles it inherits: {}", *program,
+                                systemMessage(GetLastError())));
+    }
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -172,8 +178,7 @@ Result<Child> spawn(const Command& command) {
     startup.StartupInfo.hStdError = childErrors;
     startup.lpAttributeList = handleList.list();
     // Suspended until it is in the job, so nothing it starts can escape.
-    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
-    if (startup.lpAttributeList) flags |= EXTENDED_STARTUPINFO_PRESENT;
+    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
     if (command.hiddenWindow) {
         flags |= CREATE_NO_WINDOW;
         startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
@@ -200,10 +205,14 @@ Result<Child> spawn(const Command& command) {
     return child;  // the child's ends close here, so its exit ends our reads
 }
 
-void readToEnd(HANDLE pipe, std::string& buffer) {
+void readToEnd(HANDLE pipe, std::string& buffer, std::atomic<bool>& cut) {
     char chunk[65536];
     DWORD got = 0;
-    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) buffer.append(chunk, got);
+    bool cutHere = false;
+    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        holdOutput(buffer, std::string_view(chunk, got), cutHere);
+    }
+    if (cutHere) cut = true;
 }
 
 void writeAll(Handle pipe, std::string_view bytes) {
@@ -228,9 +237,13 @@ public:
             threads_.emplace_back([this, &child, &completion] { read(child.errors.get(), completion.errors); });
         }
     }
-    ~OutputReaders() {
+    // Joins the readers; true when either had to drop output.
+    bool finish() {
         for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+        return cut_;
     }
+    ~OutputReaders() { finish(); }
     OutputReaders(const OutputReaders&) = delete;
     OutputReaders& operator=(const OutputReaders&) = delete;
 
@@ -238,12 +251,13 @@ public:
 
 private:
     void read(HANDLE pipe, std::string& buffer) {
-        readToEnd(pipe, buffer);
+        readToEnd(pipe, buffer, cut_);
         if (--remaining_ == 0) SetEvent(done_.get());
     }
 
     Handle done_;
     std::atomic<int> remaining_;
+    std::atomic<bool> cut_ = false;
     std::vector<std::thread> threads_;
 };
 
@@ -282,8 +296,7 @@ Result<Completion> runCommand(const Command& command) {
     if (!spawned) return std::unexpected(spawned.error());
     Child& child = *spawned;
 
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (command.deadline) deadline = std::chrono::steady_clock::now() + *command.deadline;
+    RunLimits limits(command);
     StopEvent stop(command.stop);
 
     Completion completion;
@@ -301,12 +314,14 @@ Result<Completion> runCommand(const Command& command) {
         // The output is read to its end first, then the exit is taken; the
         // deadline and the stop request end the whole tree at either point.
         for (HANDLE awaited : {readers.done(), child.process.get()}) {
-            if (!completion.killed && !waitUntil(awaited, stop.get(), deadline)) {
+            while (!completion.killed && !waitUntil(awaited, stop.get(), limits.nextCheck())) {
+                if (!command.stop.stop_requested() && !limits.exceeded()) continue;
                 child.killTree();
                 completion.killed = true;
             }
             WaitForSingleObject(awaited, INFINITE);
         }
+        completion.outputCut = readers.finish();
     }
     writer.reset();
 

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <httplib.h>
+
+#include "core/text.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {
@@ -20,8 +23,9 @@ struct MervoRun {
     std::string output;
 };
 
-MervoRun runMervo(const std::string& arguments) {
-    std::string command = std::string(MERVO_EXECUTABLE) + " " + arguments + " 2>&1";
+// `before` is shell text run first, in the same shell.
+MervoRun runMervo(const std::string& arguments, const std::string& before = "") {
+    std::string command = before + std::string(MERVO_EXECUTABLE) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
@@ -45,6 +49,62 @@ TEST(CommandLine, CallRunsTheOperationTable) {
     EXPECT_TRUE(misuse.output.starts_with("error parsing arguments: ")) << misuse.output;
 
     EXPECT_EQ(runMervo("--version").output, "mervo 0.1.0\n");
+}
+
+// Tool output, file contents, file names and arguments need not be UTF-8;
+// the JSON of every answer must be, and no such text may fail a call.
+TEST(CommandLine, TextThatIsNotUtf8NeverFailsACall) {
+    testing::TempDir home;
+    testing::ScopedEnv homeVariable("HOME", home.path().string());
+    const std::string replaced = "\uFFFD";
+    testing::writeFile(home / "latin1-search", "aaaaaaaaaaa\tCaf\xe9\tA\t60\n");
+    testing::FakeYtDlp fake(nlohmann::json::array({{{"stdout_file", (home / "latin1-search").string()}}}));
+
+    MervoRun search = runMervo("call Search \"$(printf 'caf\\351')\"");
+    ASSERT_EQ(search.status, 0) << search.output;
+    EXPECT_EQ(nlohmann::json::parse(search.output)[0]["title"], "Caf" + replaced);
+    EXPECT_EQ(fake.calls().back().back(), "ytsearch15:caf" + replaced);
+
+    std::filesystem::create_directories(home / "Mervo" / "audio");
+    testing::writeFile(home / "Mervo" / "audio" / "caf\xe9.m4a", "");
+    MervoRun downloaded = runMervo("call Downloaded");
+    ASSERT_EQ(downloaded.status, 0) << downloaded.output;
+    EXPECT_EQ(nlohmann::json::parse(downloaded.output), nlohmann::json::array({"caf" + replaced}));
+
+    testing::writeFile(home / "Mervo" / "library.json", "{\"playlists\":[{\"name\":\"Caf\xe9\"}]}");
+    MervoRun library = runMervo("call LoadLibrary");
+    ASSERT_EQ(library.status, 0) << library.output;
+    EXPECT_EQ(nlohmann::json::parse(library.output), "{\"playlists\":[{\"name\":\"Caf" + replaced + "\"}]}");
+
+    // A spreadsheet's "CSV" on Western Windows is Windows-1252.
+    testing::writeFile(home / "Mix.csv", "Track Name,Artist Name(s)\nCaf\xe9 \x93Live\x94,Ren\xe9" "e\n");
+    MervoRun playlist = runMervo("call ReadPlaylist " + (home / "Mix.csv").string());
+    ASSERT_EQ(playlist.status, 0) << playlist.output;
+    EXPECT_EQ(nlohmann::json::parse(playlist.output)["tracks"][0]["title"], "Caf\u00e9 \u201cLive\u201d");
+    EXPECT_EQ(nlohmann::json::parse(playlist.output)["tracks"][0]["artist"], "Ren\u00e9e");
+}
+
+// Memory follows the tracks read, not the lines: a file of blank lines once
+// reserved a track for each (gigabytes for tens of megabytes).
+TEST(CommandLine, APlaylistOfBlankLinesCostsNoMemoryPerLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    testing::TempDir home;
+    testing::ScopedEnv homeVariable("HOME", home.path().string());
+    testing::writeFile(home / "Blank.csv", "Track Name,Artist Name(s)\n" + std::string(30 << 20, '\n'));
+    MervoRun limited = runMervo("call ReadPlaylist " + (home / "Blank.csv").string(), "ulimit -v 2000000;");
+    ASSERT_EQ(limited.status, 0) << limited.output;
+    EXPECT_EQ(nlohmann::json::parse(limited.output)["tracks"], nlohmann::json::array());
+}
+
+TEST(CommandLine, ATextArgumentWithANulIsRefused) {
+    testing::TempDir home;
+    testing::ScopedEnv homeVariable("HOME", home.path().string());
+    testing::writeFile(home / "a", "Track Name,Artist Name(s)\n");
+    MervoRun run = runMervo("call ReadPlaylist '\"" + (home / "a").string() + "\\u0000.csv\"'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "error parsing arguments: argument 1: text contains a NUL character\n");
 }
 
 TEST(CommandLine, AWindowThatCannotOpenSaysSoInOneErrorLine) {
@@ -89,6 +149,11 @@ public:
     int port() const {
         std::string prefix = "Mervo is running at http://127.0.0.1:";
         return firstLine_.starts_with(prefix) ? std::atoi(firstLine_.c_str() + prefix.size()) : 0;
+    }
+
+    std::string token() const {
+        size_t at = firstLine_.find("#token=");
+        return at == std::string::npos ? "" : std::string(trimSpace(firstLine_.substr(at + 7)));
     }
 
     // Interrupts the server and gives its exit status.
@@ -136,6 +201,22 @@ TEST(CommandLine, ServeKeepsThePortOfTheLastStartWhileItIsFree) {
     EXPECT_NE(second, first);
     holder.stop();
     EXPECT_EQ(ServeRun().port(), second);
+}
+
+// A child holding the page's connection would keep it open after we answer,
+// and after a restart the new process would hold the old one.
+TEST(CommandLine, ToolsStartedForARequestHoldNoSocketOfTheServer) {
+    testing::TempDir home;
+    testing::ScopedEnv homeVariable("HOME", home.path().string());
+    testing::FakeYtDlp fake(nlohmann::json::array({{{"print_sockets", "aaaaaaaaaaa"}}}));
+    ServeRun serve;
+    ASSERT_NE(serve.port(), 0) << serve.firstLine();
+    httplib::Client client("127.0.0.1", serve.port());
+    client.set_read_timeout(60);
+    auto answer = client.Post("/rpc/Search", {{"X-Mervo-Token", serve.token()}}, R"(["x"])", "application/json");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    EXPECT_EQ(nlohmann::json::parse(answer->body)[0]["title"], "sockets 0");
 }
 
 }  // namespace

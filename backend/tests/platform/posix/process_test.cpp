@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "platform/executable.hpp"
 #include "platform/process.hpp"
 #include "support/test_support.hpp"
 
@@ -36,6 +39,31 @@ TEST(RunCommand, CollectsOutputAndErrorsApartOrMerged) {
     ASSERT_TRUE(together);
     EXPECT_EQ(together->output, "out\nerr\n");
     EXPECT_TRUE(together->succeeded());
+}
+
+// A descriptor opened without close-on-exec, as a library's accepted
+// connection may be; held at a number no test otherwise uses.
+class LeakyDescriptor {
+public:
+    LeakyDescriptor() { ::dup2(STDIN_FILENO, number); }
+    ~LeakyDescriptor() { ::close(number); }
+    static constexpr int number = 517;
+};
+
+TEST(RunCommand, TheProgramHoldsNoDescriptorOfOursButItsStandardOnes) {
+    LeakyDescriptor leaky;
+    const std::string check = "if [ -e /proc/$$/fd/517 ]; then echo held; else echo none; fi";
+    ASSERT_TRUE(std::filesystem::exists("/proc/self/fd/517"));
+    auto run = runCommand(shell(check));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->output, "none\n");
+
+    testing::TempDir dir;
+    testing::writeFile(dir / "restarted", "#!/bin/sh\n(" + check + ") > \"$0.fds\"\n");
+    std::filesystem::permissions(dir / "restarted", std::filesystem::perms::owner_all);
+    ASSERT_TRUE(startDetached(dir / "restarted"));
+    ASSERT_TRUE(testing::waitForFile(dir / "restarted.fds"));
+    EXPECT_EQ(testing::readFile(dir / "restarted.fds"), "none\n");
 }
 
 TEST(RunCommand, ArgumentsAreDataNotShellText) {
@@ -99,6 +127,33 @@ TEST(RunCommand, DeadlineKillsAProgramThatIgnoresTerminationAndItsChildren) {
     EXPECT_TRUE(run->killed);
     EXPECT_EQ(run->statusText(), "signal: killed");
     EXPECT_FALSE(processAlive(testing::readFile(dir / "grandchild")));
+}
+
+TEST(RunCommand, StallLimitSparesWorkThatMovesAndEndsWorkThatDoesNot) {
+    std::atomic<std::uint64_t> moves = 0;
+    Command moving = shell("sleep 2");
+    moving.progress = [&] { return moves++; };
+    moving.stallLimit = 500ms;
+    auto spared = runCommand(moving);
+    ASSERT_TRUE(spared);
+    EXPECT_FALSE(spared->killed);
+    EXPECT_TRUE(spared->succeeded());
+
+    Command still = shell("sleep 30");
+    still.progress = [] { return std::uint64_t{7}; };
+    still.stallLimit = 500ms;
+    auto ended = runCommand(still);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->killed);
+}
+
+TEST(RunCommand, HoldsAtMostTheCapOfOutputAndReadsTheRestToTheEnd) {
+    auto run = runCommand(shell("head -c " + std::to_string(maxHeldOutput + 100000) + " /dev/zero; echo done >&2"));
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->succeeded());
+    EXPECT_EQ(run->output.size(), maxHeldOutput);
+    EXPECT_TRUE(run->outputCut);
+    EXPECT_EQ(run->errors, "done\n");
 }
 
 TEST(RunCommand, StopRequestEndsTheRun) {
