@@ -20,11 +20,12 @@ const asText = (error: unknown) => (error instanceof Error ? error.message : Str
 async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
   let response: Response;
   try {
+    const token = await currentToken();
     response = await fetch(`/rpc/${operation}`, {
       method: "POST",
       headers: {
         "Content-Type": "application/json",
-        "X-Mervo-Token": currentToken(),
+        "X-Mervo-Token": token,
       },
       body: JSON.stringify(args),
     });
