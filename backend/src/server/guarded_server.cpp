@@ -1,6 +1,7 @@
 #include "server/guarded_server.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -32,14 +33,18 @@ using namespace std::chrono_literals;
 thread_local bool closeRequested = false;
 
 #ifdef _WIN32
+#ifndef WSA_FLAG_NO_HANDLE_INHERIT
+#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
+#endif
+
 int pollSocket(pollfd* fds, int count, int milliseconds) { return ::WSAPoll(fds, count, milliseconds); }
 void closeSocket(socket_t sock) { ::closesocket(sock); }
 void shutdownSocket(socket_t sock) { ::shutdown(sock, SD_BOTH); }
 constexpr int sendFlags = 0;
 
+// No child process inherits the listening socket.
 socket_t newStreamSocket() {
-    socket_t sock = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    return sock;
+    return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
 }
 
 // SO_REUSEADDR on Windows lets another program take a port in use, so the
@@ -126,7 +131,7 @@ public:
         for (;;) {
             if (auto length = headLength(received_)) {
                 if (*length > limits_.headBytes) return Head::tooLarge;
-                HeadWithoutRange head = setRangeAside(std::string_view(received_).substr(0, *length));
+                PreparedHead head = prepareHead(std::string_view(received_).substr(0, *length));
                 head_ = std::move(head.head);
                 range_ = std::move(head.range);
                 receivedRead_ = *length;

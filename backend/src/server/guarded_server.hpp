@@ -11,8 +11,8 @@ namespace mervo {
 
 // The HTTP library's server with its connections served by a loop of our
 // own: the loop reads each request's head itself, within the limits above,
-// before the library parses it, and sets the Range header aside so that
-// only the route that serves ranges judges it (see request_head.hpp).
+// before the library parses it, and readies it for the library (see
+// request_head.hpp).
 class GuardedServer final : public httplib::Server {
 public:
     explicit GuardedServer(ConnectionLimits limits);

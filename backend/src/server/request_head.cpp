@@ -18,9 +18,9 @@ void forEachLine(std::string_view text, Visit visit) {
     }
 }
 
-bool isRangeLine(std::string_view line) {
+bool isHeader(std::string_view line, std::string_view name) {
     size_t colon = line.find(':');
-    return colon != std::string_view::npos && equalsIgnoringAsciiCase(line.substr(0, colon), "Range");
+    return colon != std::string_view::npos && equalsIgnoringAsciiCase(line.substr(0, colon), name);
 }
 
 }  // namespace
@@ -39,15 +39,20 @@ std::optional<std::size_t> headLength(std::string_view received) {
     return length;
 }
 
-HeadWithoutRange setRangeAside(std::string_view head) {
-    HeadWithoutRange result;
+PreparedHead prepareHead(std::string_view head) {
+    PreparedHead result;
     bool requestLine = true;
+    bool bodyDeclared = false;
     forEachLine(head, [&](std::string_view line, size_t) {
-        if (!requestLine && isRangeLine(line)) {
+        if (line == "\r\n" && !requestLine) {
+            if (!bodyDeclared) result.head += "Content-Length: 0\r\n";
+        } else if (!requestLine && isHeader(line, "Range")) {
             if (!result.range) result.range = std::string(trimSpace(line.substr(line.find(':') + 1)));
-        } else {
-            result.head += line;
+            return true;
         }
+        bodyDeclared = bodyDeclared || (!requestLine && (isHeader(line, "Content-Length") ||
+                                                         isHeader(line, "Transfer-Encoding")));
+        result.head += line;
         requestLine = false;
         return true;
     });

@@ -14,15 +14,19 @@ namespace mervo {
 // only a line that is exactly "\r\n" ends a head.
 std::optional<std::size_t> headLength(std::string_view received);
 
-struct HeadWithoutRange {
-    std::string head;                  // the head less its Range lines
+struct PreparedHead {
+    std::string head;                  // what the library is given to parse
     std::optional<std::string> range;  // the first Range value, trimmed
 };
 
-// Sets the Range lines aside. The library answers a Range it cannot parse
-// with a bare 416 before any handler runs, on every route; set aside, the
-// header is judged by the one route that serves ranges, which ignores a
-// Range it does not understand as HTTP asks.
-HeadWithoutRange setRangeAside(std::string_view head);
+// Readies a head for the library:
+// - Sets the Range lines aside. The library answers a Range it cannot parse
+//   with a bare 416 before any handler runs, on every route; set aside, the
+//   header is judged by the one route that serves ranges, which ignores a
+//   Range it does not understand, as HTTP asks.
+// - Declares an empty body ("Content-Length: 0") for a request that names
+//   neither a length nor a transfer coding: such a request has no body,
+//   while the library would read one until the client closes.
+PreparedHead prepareHead(std::string_view head);
 
 }  // namespace mervo

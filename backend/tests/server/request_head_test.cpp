@@ -24,26 +24,31 @@ TEST(HeadLength, EndsAtTheFirstBlankLineAfterTheRequestLine) {
     }
 }
 
-TEST(SetRangeAside, TakesEveryRangeLineOutAndKeepsTheFirstValue) {
+TEST(PrepareHead, SetsEveryRangeLineAsideAndDeclaresAMissingBodyEmpty) {
     struct Case {
         const char* head;
-        std::string rest;
+        std::string prepared;
         std::optional<std::string> range;
     };
     for (const Case& c : {
-             Case{"GET / HTTP/1.1\r\nHost: a\r\n\r\n", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", std::nullopt},
-             Case{"GET / HTTP/1.1\r\nRange: bytes=x\r\nHost: a\r\n\r\n", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
-                  "bytes=x"},
-             Case{"GET / HTTP/1.1\r\nrAnGe:\tbytes=1-2 \r\nrange: bytes=3-4\r\n\r\n", "GET / HTTP/1.1\r\n\r\n",
-                  "bytes=1-2"},
-             // Other headers that merely start with the word stay.
-             Case{"GET / HTTP/1.1\r\nRanges: x\r\nX-Range: y\r\n\r\n", "GET / HTTP/1.1\r\nRanges: x\r\nX-Range: y\r\n\r\n",
+             Case{"GET / HTTP/1.1\r\nHost: a\r\n\r\n", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n",
                   std::nullopt},
+             Case{"GET / HTTP/1.1\r\nRange: bytes=x\r\nHost: a\r\n\r\n",
+                  "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "bytes=x"},
+             Case{"GET / HTTP/1.1\r\nrAnGe:\tbytes=1-2 \r\nrange: bytes=3-4\r\ncontent-length: 0\r\n\r\n",
+                  "GET / HTTP/1.1\r\ncontent-length: 0\r\n\r\n", "bytes=1-2"},
+             // Other headers that merely start with the word stay.
+             Case{"GET / HTTP/1.1\r\nRanges: x\r\nX-Range: y\r\nContent-Length: 0\r\n\r\n",
+                  "GET / HTTP/1.1\r\nRanges: x\r\nX-Range: y\r\nContent-Length: 0\r\n\r\n", std::nullopt},
              // A request line is never taken for a header.
-             Case{"Range: /x HTTP/1.1\r\n\r\n", "Range: /x HTTP/1.1\r\n\r\n", std::nullopt},
+             Case{"Range: /x HTTP/1.1\r\nContent-Length: 3\r\n\r\n", "Range: /x HTTP/1.1\r\nContent-Length: 3\r\n\r\n",
+                  std::nullopt},
+             Case{"POST /token HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+                  "POST /token HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", std::nullopt},
+             Case{"POST /token HTTP/1.1\r\n\r\n", "POST /token HTTP/1.1\r\nContent-Length: 0\r\n\r\n", std::nullopt},
          }) {
-        HeadWithoutRange result = setRangeAside(c.head);
-        EXPECT_EQ(result.head, c.rest) << c.head;
+        PreparedHead result = prepareHead(c.head);
+        EXPECT_EQ(result.head, c.prepared) << c.head;
         EXPECT_EQ(result.range, c.range) << c.head;
     }
 }
