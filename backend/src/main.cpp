@@ -6,6 +6,7 @@
 #include "cli/command_line.hpp"
 #include "core/app.hpp"
 #include "core/constants.hpp"
+#include "core/settings.hpp"
 #include "main.hpp"
 #include "platform/interrupt.hpp"
 #include "server/asset_server.hpp"
@@ -37,7 +38,7 @@ Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
 
 int serve(int port) {
     auto app = NewApp();
-    HeadlessShell shell;
+    HeadlessShell shell(getEnv("MERVO_DESKTOP_SERVICES") == "1");
     onInterrupt([&shell] { shell.quit(); });
     auto server = startServer(*app, port);
     if (!server) {

@@ -1,8 +1,9 @@
 import type { Page, Route } from "playwright-core";
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
-import { expect, inject } from "vitest";
-import { test } from "./support/browser";
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, expect, inject } from "vitest";
+import { resultsDir, test } from "./support/browser";
 import { drawnStates, navEntry, openFrame, recordDrawnStates, sidebar } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
 
@@ -47,18 +48,62 @@ test("a failing tool check opens the main frame", async ({ page, mervo }) => {
   await expect(navEntry(page, "Listen now").getAttribute("aria-current")).resolves.toBe("page");
 });
 
-/** The set-up screen is a later piece of the page; until the page hands it
- * to the frame, a missing tool still opens the main frame. */
-const pageHasSetupScreen = () =>
-  /\bsetupScreen\b/.test(readFileSync(resolve(import.meta.dirname, "../src/main.tsx"), "utf8"));
+const setupHeading = (page: Page) => page.getByRole("heading", { name: "One quick setup" });
 
-test("a missing tool shows the set-up screen in place of the frame", async ({ page, mervo, skip }) => {
+/** Opens the page and waits for the set-up screen or the frame, whichever comes. */
+async function openFirstScreen(page: Page, address: string) {
+  await page.goto(address);
+  await setupHeading(page).or(sidebar(page)).waitFor();
+}
+
+test("a missing yt-dlp shows the set-up screen in place of the frame", async ({ page, mervo }) => {
   const server = await mervo({ ytDlpPath: "/nonexistent/yt-dlp" });
-  skip(!pageHasSetupScreen(), "waits for the set-up screen to fill the frame's setupScreen slot");
-
-  const setupHeading = page.getByRole("heading", { name: "One quick setup" });
-  await page.goto(server.address);
-  await setupHeading.or(sidebar(page)).waitFor();
+  await openFirstScreen(page, server.address);
   expect(await sidebar(page).count(), "the main frame showed although yt-dlp is missing").toBe(0);
   await expect(page.getByText("yt-dlp", { exact: true }).isVisible()).resolves.toBe(true);
+});
+
+// Each of these starts a server and loads the page more than once.
+describe("with ffmpeg missing", { timeout: 90_000 }, () => {
+  let tools: string;
+  beforeEach(() => {
+    tools = mkdtempSync(join(tmpdir(), "mervo-tools-"));
+  });
+  afterEach(() => rmSync(tools, { recursive: true, force: true }));
+  const ffmpegAt = () => join(tools, "ffmpeg");
+
+  test("the screen names it, and a failed install shows the backend's message and Try again", async ({ page, mervo }) => {
+    const server = await mervo({ env: { FFMPEG_PATH: ffmpegAt() } });
+    await openFirstScreen(page, server.address);
+    await expect(page.getByText(/^Mervo uses/).textContent()).resolves.toBe(
+      "Mervo uses ffmpeg to find and play music. Install it now? This can take a few minutes.",
+    );
+    await page.screenshot({ path: join(resultsDir, "setup-screen.png") });
+    await page.getByRole("button", { name: "Install" }).click();
+    // This platform has no installer the app may run without a password.
+    await expect(page.getByRole("alert").textContent()).resolves.toMatch(/^Mervo can't install yt-dlp and ffmpeg here\./);
+    await page.getByRole("button", { name: "Try again" }).waitFor();
+    await page.screenshot({ path: join(resultsDir, "setup-screen-failed.png") });
+    expect(await sidebar(page).count()).toBe(0);
+  });
+
+  test("an install that finds the tool in place shows the main frame", async ({ page, mervo }) => {
+    const server = await mervo({ env: { FFMPEG_PATH: ffmpegAt() } });
+    await openFirstScreen(page, server.address);
+    // The tool arrives while the screen shows, as an install elsewhere would
+    // put it; the backend checks afresh before it installs anything.
+    writeFileSync(ffmpegAt(), "#!/bin/sh\n");
+    chmodSync(ffmpegAt(), 0o755);
+    await page.getByRole("button", { name: "Install" }).click();
+    await sidebar(page).waitFor();
+  });
+
+  test("Skip shows the main frame, and the screen comes back at the next start", async ({ page, mervo }) => {
+    const server = await mervo({ env: { FFMPEG_PATH: ffmpegAt() } });
+    await openFirstScreen(page, server.address);
+    await page.getByRole("button", { name: "Skip" }).click();
+    await sidebar(page).waitFor();
+    await page.reload();
+    await setupHeading(page).waitFor();
+  });
 });

@@ -1,4 +1,4 @@
-import { readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect } from "vitest";
 import { test } from "./support/browser";
@@ -21,4 +21,30 @@ test("a playlist created on the page survives a restart of the server", async ({
   await server.restart();
   await openFrame(page, server.address);
   await playlistEntry(page, "Rainy days").waitFor();
+});
+
+test("a library that cannot be read is reported and never saved over", async ({ page, mervo }) => {
+  const server = await mervo();
+  // A folder in the library's place: the file is there but cannot be read.
+  const library = join(server.dataDir, "library.json");
+  mkdirSync(library);
+  await openFrame(page, server.address);
+
+  const banner = page.getByRole("alert");
+  await banner.waitFor();
+  expect(await banner.textContent()).toContain(`Couldn't read your library: read ${library}: Is a directory`);
+
+  const saves: string[] = [];
+  page.on("request", (request) => {
+    if (request.url().endsWith("/rpc/SaveLibrary")) saves.push(request.url());
+  });
+  await sidebar(page).getByRole("button", { name: "Create playlist", exact: true }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByRole("textbox").fill("Rainy days");
+  await dialog.getByRole("textbox").press("Enter");
+  await playlistEntry(page, "Rainy days").waitFor();
+  // Nothing announces a save that does not happen: wait well past the saver's delay.
+  await page.waitForTimeout(1000);
+  expect(saves).toEqual([]);
+  expect(readdirSync(library)).toEqual([]);
 });

@@ -3,7 +3,7 @@ import { test } from "./support/browser";
 import { openFrame, playlistEntry } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
 
-test("a failing download shows its message in the notice banner", async ({ page, mervo, skip }) => {
+test("a failing download shows its message in the notice banner", { timeout: 60_000 }, async ({ page, mervo }) => {
   const failing = song(1, inject("thumbnailBase"));
   const server = await mervo({
     library: libraryText([playlist("Broken", [failing])]),
@@ -11,12 +11,8 @@ test("a failing download shows its message in the notice banner", async ({ page,
   });
   await openFrame(page, server.address);
 
-  // The page's first control whose call can fail into the banner is the
-  // playlist view's download-all button.
   await playlistEntry(page, "Broken").click();
-  const downloadAll = page.getByRole("button", { name: "Download playlist" });
-  skip((await downloadAll.count()) === 0, "waits for the playlist view and its Download playlist button");
-  await downloadAll.click();
+  await page.getByRole("button", { name: "Download playlist" }).click();
 
   const banner = page.getByRole("alert");
   await banner.waitFor();

@@ -3,8 +3,18 @@ import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { installBrowserChromeGuard } from "./frame/browserChrome";
 import { installWindowDrag } from "./frame/windowDrag";
+import { ExportHelpDialog } from "./import/ExportHelpDialog";
+import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
+import { Player } from "./player/Player";
+import { SetupScreen } from "./setup/SetupScreen";
 import { startSession } from "./store/session";
+import { UpdateNotice } from "./update/UpdateNotice";
+import { DownloadsView } from "./views/DownloadsView";
+import { HomeView } from "./views/HomeView";
 import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
+import { PlaylistView } from "./views/PlaylistView";
+import { SearchView } from "./views/SearchView";
+import { SettingsPanel } from "./views/SettingsPanel";
 import "./theme/fonts";
 import "./theme/index.css";
 
@@ -17,6 +27,20 @@ installBrowserChromeGuard();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppRoot slots={{ newPlaylistDialog: NewPlaylistDialog }} />
+    <AppRoot
+      slots={{
+        homeView: HomeView,
+        searchView: SearchView,
+        downloadsView: DownloadsView,
+        playlistView: PlaylistView,
+        player: Player,
+        settingsPanel: SettingsPanel,
+        newPlaylistDialog: NewPlaylistDialog,
+        setupScreen: SetupScreen,
+        updateNotice: UpdateNotice,
+        exportHelpDialog: ExportHelpDialog,
+        importPreviewDialog: ImportPreviewDialog,
+      }}
+    />
   </StrictMode>,
 );

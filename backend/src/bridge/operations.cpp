@@ -19,6 +19,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"LoadLibrary", bind<&App::LoadLibrary>()},
         {"Match", bind<&App::Match>()},
         {"MissingTools", bind<&App::MissingTools>()},
+        {"OpenURL", bind<&App::OpenURL>()},
         {"PickPlaylists", bind<&App::PickPlaylists>()},
         {"PrepareStream", bind<&App::PrepareStream>()},
         {"ReadPlaylist", bind<&App::ReadPlaylist>()},
@@ -27,6 +28,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"Search", bind<&App::Search>()},
         {"TrimCache", bind<&App::TrimCache>()},
         {"Update", bind<&App::Update>()},
+        {"UpdateServer", bind<&App::UpdateServer>()},
         {"Version", bind<&App::Version>()},
     };
     return table;

@@ -8,6 +8,8 @@
 #include "net/http_client.hpp"
 #include "platform/executable.hpp"
 #include "setup/search_path.hpp"
+#include "shell/navigation.hpp"
+#include "shell/shell.hpp"
 
 namespace mervo {
 
@@ -52,5 +54,16 @@ void App::startup(Shell* shell) {
     removeReplacedExe();
     std::thread([this] { updateYtDlp(); }).detach();
 }
+
+Status App::OpenURL(const std::string& address) {
+    // Checked here as well as by each shell: the page must never get a local
+    // file or another scheme's handler opened, whichever shell runs.
+    if (Status openable = checkOpenableAddress(address); !openable) return openable;
+    Shell* shell = ctx.load();
+    if (shell == nullptr) return fail("can't open " + address + ": no window is open");
+    return shell->openURL(address);
+}
+
+std::string App::UpdateServer() { return updateServerAddress(); }
 
 }  // namespace mervo

@@ -56,6 +56,13 @@ public:
     Status Update();
     VersionInfo Version();
 
+    // ---- Operations the page needs beyond those seventeen ---------------------
+    // Opens an outside web address (http or https only) in the person's own
+    // browser, through the shell.
+    Status OpenURL(const std::string& address);
+    // The update server's address; its root page offers the manual download.
+    std::string UpdateServer();
+
     // ---- Internal operations -------------------------------------------------
     void startup(Shell* shell);
     Result<std::string> ytdlp(const std::vector<std::string>& args);

@@ -1,12 +1,16 @@
 #include "shell/headless_shell.hpp"
 
+#include "platform/desktop.hpp"
+
 namespace mervo {
 
-Result<std::optional<std::vector<std::string>>> HeadlessShell::pickFiles(const FileDialogOptions&) {
+Result<std::optional<std::vector<std::string>>> HeadlessShell::pickFiles(const FileDialogOptions& options) {
+    if (desktopServices_) return showSystemFileDialog(options);
     return fail("can't show a file dialog: Mervo is running without a window");
 }
 
 Status HeadlessShell::openURL(const std::string& address) {
+    if (desktopServices_) return openInSystemBrowser(address);
     return fail("can't open " + address + ": Mervo is running without a window");
 }
 

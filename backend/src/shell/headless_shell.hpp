@@ -9,8 +9,14 @@ namespace mervo {
 
 // No window: the page is opened by whoever reads the printed address. Runs
 // until quit() or an interrupt.
+//
+// With desktop services the file dialog and the opening of addresses are the
+// desktop's own programs, as the browser window has them; the browser tests
+// turn them on to drive those paths through stand-in programs on PATH.
 class HeadlessShell final : public Shell {
 public:
+    explicit HeadlessShell(bool desktopServices = false) : desktopServices_(desktopServices) {}
+
     Result<std::optional<std::vector<std::string>>> pickFiles(const FileDialogOptions& options) override;
     Status openURL(const std::string& address) override;
     void quit() override;
@@ -22,6 +28,7 @@ private:
     std::mutex mutex_;
     std::condition_variable quitting_;
     bool quit_ = false;
+    const bool desktopServices_;
 };
 
 }  // namespace mervo

@@ -8,6 +8,7 @@ tests and the by-hand figures. Needs a display (run under xvfb-run).
     window.close()                 # closes the window, waits for Mervo to end
     window.quit()                  # ends the driver
 """
+import base64
 import json
 import socket
 import subprocess
@@ -109,6 +110,11 @@ class MervoWindow:
     def call(self, operation, *args):
         """"<status> <answer text>" of a bound operation called from the page."""
         return self.script(CALL_SCRIPT, operation, list(args), asynchronous=True)
+
+    def screenshot(self, path):
+        """Keeps a picture of the page as the window shows it."""
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.request("GET", f"/session/{self.session}/screenshot")))
 
     def close(self):
         """Closes the window; true once its Mervo no longer serves the page."""

@@ -1,7 +1,8 @@
-// Boot benchmark: how long the page takes from navigation to the drawn frame,
-// and one save of the whole library, with a large library beside an empty
-// one measured in the same run. Prints figures; it passes or fails nothing.
-// Run with `npm run bench:boot` after ./scripts/build.
+// Boot benchmark: how long the page takes from navigation to the painted
+// frame, and what one save of the whole library costs the page, with a large
+// library measured in turns with an empty one in the same run. Prints
+// figures; it passes or fails nothing. Run with `npm run bench:boot` after
+// ./scripts/build.
 import { gzipSync } from "node:zlib";
 import type { Browser, Page } from "playwright-core";
 import { inject } from "vitest";
@@ -10,16 +11,7 @@ import { sidebar } from "../support/frame";
 import { libraryText, playlist, song, type Song } from "../support/library";
 import type { Mervo } from "../support/mervo";
 
-const boots = Number(process.env.BENCH_BOOTS ?? 5);
-
-/** What the browser offers to decode. Chromium offers brotli, and the server
- * then compresses every answer with it; the second row shows the same boot
- * when only gzip is offered, to tell the compression's share apart. */
-const encodings: { name: string; headers: Record<string, string> }[] = [
-  { name: "as the browser asks", headers: {} },
-  { name: "gzip only", headers: { "Accept-Encoding": "gzip, deflate" } },
-];
-type Encoding = (typeof encodings)[number];
+const turns = Number(process.env.BENCH_BOOTS ?? 5);
 
 /** How long one boot may take before the benchmark gives up. */
 const slowest = 180_000;
@@ -37,83 +29,111 @@ function largeLibrary(): string {
   return libraryText(playlists, known);
 }
 
-/** Notes the moment of the first paint after the sidebar appears, counted
- * from the start of the navigation. */
-async function watchFrameDrawn(page: Page): Promise<void> {
+interface Library {
+  name: string;
+  server: Mervo;
+  playlists: number;
+  bytes: number;
+}
+
+/** Notes the moment after the first paint of the sidebar, counted from the
+ * start of the navigation: a task queued from the animation frame runs once
+ * that frame has been painted. */
+async function watchFramePainted(page: Page): Promise<void> {
   await page.addInitScript(() => {
     const observer = new MutationObserver(() => {
       if (!document.querySelector('aside[aria-label="Library"]')) return;
       observer.disconnect();
       requestAnimationFrame(() => {
-        (window as unknown as { frameDrawnAt: number }).frameDrawnAt = performance.now();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          (window as unknown as { framePaintedAt: number }).framePaintedAt = performance.now();
+        };
+        channel.port2.postMessage(null);
       });
     });
     observer.observe(document, { childList: true, subtree: true });
   });
 }
 
-async function bootOnce(browser: Browser, server: Mervo, playlists: number, encoding: Encoding): Promise<number> {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    extraHTTPHeaders: encoding.headers,
-  });
+async function openLibrary(page: Page, library: Library): Promise<void> {
+  await page.goto(library.server.address);
+  await sidebar(page).waitFor({ timeout: slowest });
+  if (library.playlists > 0) {
+    await sidebar(page).locator("li").nth(library.playlists - 1).waitFor({ state: "attached", timeout: slowest });
+  }
+}
+
+async function bootOnce(browser: Browser, library: Library): Promise<number> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
-    await watchFrameDrawn(page);
-    await page.goto(server.address);
-    await sidebar(page).waitFor({ timeout: slowest });
-    if (playlists > 0) await sidebar(page).locator("li").nth(playlists - 1).waitFor({ state: "attached", timeout: slowest });
-    return await page.waitForFunction(() => (window as unknown as { frameDrawnAt?: number }).frameDrawnAt, null, { timeout: slowest }).then(
-      (handle) => handle.jsonValue() as Promise<number>,
+    await watchFramePainted(page);
+    await openLibrary(page, library);
+    const painted = await page.waitForFunction(
+      () => (window as unknown as { framePaintedAt?: number }).framePaintedAt,
+      null,
+      { timeout: slowest },
     );
+    return (await painted.jsonValue()) as number;
   } finally {
     await context.close();
   }
 }
 
-/** One save as the page's saver makes it: the document built from the
- * loaded library, then the SaveLibrary call until its answer. */
-async function saveOnce(page: Page): Promise<{ build: number; round: number; bytes: number }> {
-  return page.evaluate(async () => {
-    const token = sessionStorage.getItem("mervo.token") ?? "";
-    const call = (operation: string, args: unknown[]) =>
-      fetch(`/rpc/${operation}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Mervo-Token": token },
-        body: JSON.stringify(args),
-      });
-    const text: string = await (await call("LoadLibrary", [])).json();
-    const library = text === "" ? { playlists: [], known: {} } : JSON.parse(text);
-    const started = performance.now();
-    const document = JSON.stringify({
-      playlists: (library.playlists ?? []).map(({ id, name, songs }: { id: string; name: string; songs: unknown[] }) => ({
-        id,
-        name,
-        songs,
-      })),
-      known: library.known ?? {},
-    });
-    const built = performance.now();
-    const answer = await call("SaveLibrary", [document]);
-    if (answer.status !== 200) throw new Error(`SaveLibrary answered ${answer.status}: ${await answer.text()}`);
-    return { build: built - started, round: performance.now() - started, bytes: document.length };
+interface SaveFigures {
+  /** From the saver's timer firing to the SaveLibrary answer. */
+  wall: number;
+  /** The longest stretch in which the page could run nothing else. */
+  longestTask: number;
+}
+
+/** One save as the user causes it: a new playlist, then the page's own
+ * saver. A heartbeat of back-to-back tasks measures the longest stretch in
+ * which the page could not respond, from the saver's timer to the answer. */
+async function saveOnce(page: Page, name: string): Promise<SaveFigures> {
+  await page.evaluate(() => {
+    const w = window as unknown as { changedAt?: number; gaps: [number, number][]; beating: boolean };
+    w.changedAt = undefined;
+    w.gaps = [];
+    w.beating = true;
+    document.addEventListener("keydown", () => (w.changedAt = performance.now()), { capture: true, once: true });
+    const channel = new MessageChannel();
+    let last = performance.now();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      if (now - last > 4) w.gaps.push([now, now - last]);
+      last = now;
+      if (w.beating) channel.port2.postMessage(null);
+    };
+    channel.port2.postMessage(null);
+  });
+  await sidebar(page).getByRole("button", { name: "Create playlist", exact: true }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByRole("textbox").fill(name);
+  const saved = page.waitForResponse((response) => response.url().endsWith("/rpc/SaveLibrary"), { timeout: slowest });
+  await dialog.getByRole("textbox").press("Enter");
+  if ((await saved).status() !== 200) throw new Error(`SaveLibrary answered ${(await saved).status()}`);
+  return page.evaluate(() => {
+    const w = window as unknown as { changedAt: number; gaps: [number, number][]; beating: boolean };
+    w.beating = false;
+    const saves = performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/rpc/SaveLibrary"));
+    const answered = (saves.at(-1) as PerformanceResourceTiming).responseEnd;
+    const timerFired = w.changedAt + 250;
+    const duringSave = w.gaps.filter(([end]) => end > timerFired && end <= answered + 1).map(([, gap]) => gap);
+    return { wall: answered - timerFired, longestTask: Math.max(0, ...duringSave) };
   });
 }
 
-async function measureSaves(browser: Browser, server: Mervo, playlists: number): Promise<string> {
-  const context = await browser.newContext({ extraHTTPHeaders: encodings[1]!.headers });
+async function measureSaves(browser: Browser, library: Library): Promise<SaveFigures[]> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
-    await page.goto(server.address);
-    await sidebar(page).waitFor({ timeout: slowest });
-    if (playlists > 0) await sidebar(page).locator("li").nth(playlists - 1).waitFor({ state: "attached", timeout: slowest });
-    await saveOnce(page);
-    const saves = [];
-    for (let i = 0; i < boots; i++) saves.push(await saveOnce(page));
-    return (
-      `median ${ms(median(saves.map((save) => save.round)))} ` +
-      `(of it building the document ${ms(median(saves.map((save) => save.build)))})`
-    );
+    await openLibrary(page, library);
+    await saveOnce(page, "Warm-up");
+    const saves: SaveFigures[] = [];
+    for (let i = 0; i < turns; i++) saves.push(await saveOnce(page, `Saved ${i + 1}`));
+    return saves;
   } finally {
     await context.close();
   }
@@ -121,6 +141,9 @@ async function measureSaves(browser: Browser, server: Mervo, playlists: number):
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const ms = (value: number) => `${value.toFixed(1)} ms`;
+const spread = (values: number[], unit: (value: number) => string) =>
+  `median ${unit(median(values))} (min ${unit(Math.min(...values))}, max ${unit(Math.max(...values))})`;
+const ratio = (value: number) => `${value.toFixed(2)}×`;
 
 async function initialScriptSize(server: Mervo): Promise<string> {
   const index = await (await fetch(server.origin + "/")).text();
@@ -131,25 +154,43 @@ async function initialScriptSize(server: Mervo): Promise<string> {
 }
 
 test("boot and save: large library beside an empty one", { timeout: 1_800_000 }, async ({ browser, mervo }) => {
-  const cases = [
-    { name: "empty library", library: "", playlists: 0 },
-    { name: "500 playlists, 20,000 known songs", library: largeLibrary(), playlists: 500 },
-  ];
-  const lines: string[] = [];
-  for (const { name, library, playlists } of cases) {
-    const server = await mervo({ library });
-    if (lines.length === 0) lines.push(`initial script: ${await initialScriptSize(server)}`);
-    lines.push(`${name} (document ${(library.length / 1024).toFixed(0)} KB):`);
-    for (const encoding of encodings) {
-      await bootOnce(browser, server, playlists, encoding); // warms the browser's caches
-      const times: number[] = [];
-      for (let i = 0; i < boots; i++) times.push(await bootOnce(browser, server, playlists, encoding));
-      lines.push(
-        `  ${encoding.name}: navigation to frame drawn median ${ms(median(times))} ` +
-          `(min ${ms(Math.min(...times))}, max ${ms(Math.max(...times))})`,
-      );
-    }
-    lines.push(`  one save: ${await measureSaves(browser, server, playlists)}`);
+  const large = largeLibrary();
+  const empty: Library = { name: "empty library", server: await mervo({ library: "" }), playlists: 0, bytes: 0 };
+  const big: Library = {
+    name: "500 playlists, 20,000 known songs",
+    server: await mervo({ library: large }),
+    playlists: 500,
+    bytes: large.length,
+  };
+
+  // Warm the browser's caches, then boot the two in turns so that the
+  // machine's ups and downs touch both alike.
+  await bootOnce(browser, empty);
+  await bootOnce(browser, big);
+  const boots = { empty: [] as number[], big: [] as number[], ratios: [] as number[] };
+  for (let i = 0; i < turns; i++) {
+    const emptyBoot = await bootOnce(browser, empty);
+    const bigBoot = await bootOnce(browser, big);
+    boots.empty.push(emptyBoot);
+    boots.big.push(bigBoot);
+    boots.ratios.push(bigBoot / emptyBoot);
   }
-  console.log(["", `boot benchmark, ${boots} boots each:`, ...lines.map((line) => `  ${line}`), ""].join("\n"));
+
+  const emptySaves = await measureSaves(browser, empty);
+  const bigSaves = await measureSaves(browser, big);
+
+  const lines = [
+    `initial script: ${await initialScriptSize(empty.server)}`,
+    `navigation to frame painted, ${turns} boots each in turns:`,
+    `  ${empty.name}: ${spread(boots.empty, ms)}`,
+    `  ${big.name} (document ${(big.bytes / 1024).toFixed(0)} KB): ${spread(boots.big, ms)}`,
+    `  large / empty, per pair: ${spread(boots.ratios, ratio)} (target 1.30×)`,
+    `one save through the page's saver (timer fired to answer), ${turns} each:`,
+    `  ${empty.name}: ${spread(emptySaves.map((save) => save.wall), ms)}`,
+    `  ${big.name}: ${spread(bigSaves.map((save) => save.wall), ms)}`,
+    `longest main-thread task from the saver's timer to the answer (target under 50 ms):`,
+    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask), ms)}`,
+    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask), ms)}`,
+  ];
+  console.log(["", "boot benchmark:", ...lines.map((line) => `  ${line}`), ""].join("\n"));
 });

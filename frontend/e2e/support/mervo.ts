@@ -2,7 +2,7 @@
 // data folder, the library file and the downloads are the test's own), the
 // fake yt-dlp in place of the real one, and image addresses on loopback.
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -19,6 +19,8 @@ export interface YtDlpRule {
   exit?: number;
   delay?: number;
   write_output?: string;
+  /** A file copied to the place named by -o. */
+  copy_output?: string;
 }
 
 export interface MervoOptions {
@@ -34,6 +36,11 @@ export interface MervoOptions {
   thumbnailBase?: string;
   /** A PEM file of certificate authorities trusted besides the system's. */
   extraCACerts?: string;
+  /** Runs this copy of the executable instead of the build's own (an update
+   * replaces the file it runs from). */
+  executable?: string;
+  /** Further environment variables of the backend. */
+  env?: Record<string, string>;
 }
 
 export interface Mervo {
@@ -43,12 +50,19 @@ export interface Mervo {
   readonly token: string;
   readonly home: string;
   readonly dataDir: string;
+  /** The argument lists of every yt-dlp run so far. */
+  ytDlpCalls(): string[][];
+  /** One line per request of the page so far: method, path, Range header
+   * ("-" when none) and status. */
+  requestLog(): string[];
   /** Calls an operation the way the page does. */
   call(operation: string, args?: unknown[]): Promise<Response>;
   /** Stops the server and starts a new one on the same home folder; the
    * address (and its token) changes. */
   restart(): Promise<void>;
   stop(): Promise<void>;
+  /** Settles when the running server ends by itself (a restart of the app). */
+  ended(): Promise<void>;
 }
 
 const startLine = /^Mervo is running at (\S+)/;
@@ -61,6 +75,11 @@ function prepareHome(options: MervoOptions): { home: string; dataDir: string } {
   for (const id of options.downloads ?? []) writeFileSync(join(dataDir, "audio", `${id}.m4a`), "audio");
   writeFileSync(join(home, "ytdlp-rules.json"), JSON.stringify(options.ytDlpRules ?? []));
   return { home, dataDir };
+}
+
+/** The lines of a log file; none while it does not exist yet. */
+function lines(file: string): string[] {
+  return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter((line) => line !== "") : [];
 }
 
 function exited(child: ChildProcess): Promise<void> {
@@ -91,15 +110,20 @@ interface Running {
 
 async function launch(home: string, options: MervoOptions): Promise<Running> {
   let stderr = "";
-  const child = spawn(mervoExecutable, ["serve"], {
+  const child = spawn(options.executable ?? mervoExecutable, ["serve"], {
     env: {
       ...process.env,
       HOME: home,
       YT_DLP_PATH: options.ytDlpPath ?? fakeYtDlp,
       FAKE_YTDLP_SCRIPT: join(home, "ytdlp-rules.json"),
       FAKE_YTDLP_LOG: join(home, "ytdlp-calls.log"),
+      // The page asks for the latest version at once; no test reaches out
+      // for it unless it brings an update server of its own.
+      MERVO_UPDATE_SERVER: "https://127.0.0.1:1",
+      MERVO_REQUEST_LOG: join(home, "requests.log"),
       ...(options.thumbnailBase ? { MERVO_THUMBNAIL_BASE: options.thumbnailBase } : {}),
       ...(options.extraCACerts ? { MERVO_EXTRA_CA_CERTS: options.extraCACerts } : {}),
+      ...options.env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -149,11 +173,14 @@ export async function startMervo(options: MervoOptions = {}): Promise<Mervo> {
     },
     home,
     dataDir,
+    ytDlpCalls: () => lines(join(home, "ytdlp-calls.log")).map((line) => JSON.parse(line) as string[]),
+    requestLog: () => lines(join(home, "requests.log")),
     call,
     async restart() {
       await end(running.child);
       running = await launch(home, options);
     },
+    ended: () => exited(running.child),
     async stop() {
       await end(running.child);
       rmSync(home, { recursive: true, force: true });

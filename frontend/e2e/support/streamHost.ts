@@ -17,7 +17,9 @@ export interface StreamHost {
   close(): Promise<void>;
 }
 
-function makeCertificates(folder: string): void {
+/** A certificate authority (ca.pem) and a certificate for 127.0.0.1 and
+ * localhost signed by it (host.key, host.pem), made in the folder. */
+export function makeCertificates(folder: string): void {
   const openssl = (args: string[]) => execFileSync("openssl", args, { cwd: folder, stdio: "ignore" });
   const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
   openssl(["req", "-x509", ...ec, "-days", "2", "-subj", "/CN=Mervo test authority", "-keyout", "ca.key", "-out", "ca.pem"]);

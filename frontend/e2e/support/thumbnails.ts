@@ -1,5 +1,6 @@
 // A loopback stand-in for the video service's thumbnail host: every address
-// /vi/<id>.svg answers a small picture whose colour follows the id, so
+// /vi/<id>.svg, and /vi/<id>/hqdefault.jpg as search results name them,
+// answers a small picture whose colour follows the id, so
 // covers differ from song to song without any network.
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -29,7 +30,7 @@ export interface ThumbnailHost {
 
 export async function startThumbnailHost(): Promise<ThumbnailHost> {
   const server: Server = createServer((request, response) => {
-    const match = /^\/vi\/([^/]+)\.svg$/.exec(request.url ?? "");
+    const match = /^\/vi\/([^/.]+)(?:\.svg|\/hqdefault\.jpg)$/.exec(request.url ?? "");
     if (!match) {
       response.writeHead(404).end();
       return;

@@ -1,6 +1,8 @@
 import * as RadixDialog from "@radix-ui/react-dialog";
 import type { ReactNode } from "react";
+import { layers } from "../frame/layers";
 import { cn } from "./cn";
+import { noticeLayerAttribute } from "./NoticeBanner";
 
 export const DialogTitle = RadixDialog.Title;
 export const DialogDescription = RadixDialog.Description;
@@ -19,16 +21,30 @@ interface DialogFrameProps {
   children: ReactNode;
 }
 
+/** A press on the notice banner (dismissing it, selecting its text) is not a
+ * click outside the dialog. */
+function keepOpenForNotice(event: { target: EventTarget | null; preventDefault(): void }) {
+  if (event.target instanceof Element && event.target.closest(`[${noticeLayerAttribute}]`)) event.preventDefault();
+}
+
 /** A modal dialog in its own layer: overlay, focus trap, Escape and outside
  * click close it. The children carry a DialogTitle and a DialogDescription. */
 export function DialogFrame({ open, onClose, className, children }: DialogFrameProps) {
   return (
     <RadixDialog.Root open={open} onOpenChange={(next) => next || onClose()}>
       <RadixDialog.Portal>
-        <RadixDialog.Overlay className="fixed inset-0 z-50 bg-black/80 data-[state=closed]:animate-out data-[state=closed]:fade-out data-[state=open]:animate-in data-[state=open]:fade-in" />
-        <RadixDialog.Content
+        <RadixDialog.Overlay
           className={cn(
-            "fixed top-1/2 left-1/2 z-50 grid w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 duration-200 outline-none sm:max-w-lg",
+            layers.dialog,
+            "fixed inset-0 bg-black/80 data-[state=closed]:animate-out data-[state=closed]:fade-out data-[state=open]:animate-in data-[state=open]:fade-in",
+          )}
+        />
+        <RadixDialog.Content
+          onPointerDownOutside={keepOpenForNotice}
+          onFocusOutside={keepOpenForNotice}
+          className={cn(
+            layers.dialog,
+            "fixed top-1/2 left-1/2 grid w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 duration-200 outline-none sm:max-w-lg",
             "data-[state=closed]:animate-out data-[state=closed]:fade-out data-[state=closed]:zoom-out-95 data-[state=open]:animate-in data-[state=open]:fade-in data-[state=open]:zoom-in-95",
             className,
           )}

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, test } from "vitest";
 import { appStore } from "../store/appStore";
 import { resetAppStore } from "../test/resetAppStore";
+import { seedStore } from "../test/seedStore";
 import { MainFrame } from "./MainFrame";
 import { FrameSlotsProvider } from "./slots";
 
@@ -32,10 +33,10 @@ describe("the sidebar", () => {
   beforeEach(resetAppStore);
 
   test.each([
-    [{}, ""],
-    [{ aaaaaaaaaaa: true, bbbbbbbbbbb: true, ccccccccccc: true }, "3"],
-  ] as const)("the Downloads entry counts the downloaded ids, known or not (%j)", (downloaded, count) => {
-    appStore.setState({ downloaded });
+    [[], ""],
+    [["aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc"], "3"],
+  ])("the Downloads entry counts the downloaded ids, known or not (%j)", (ids, count) => {
+    seedStore({ unknownDownloads: ids });
     renderFrame();
     expect(navigation().getByRole("button", { name: /Downloads/ }).textContent).toBe(`Downloads${count}`);
   });
@@ -71,7 +72,7 @@ describe("the sidebar", () => {
     [{ total: 10, done: 4 }, "40%"],
     [{ total: 0, done: 0 }, "0%"],
   ])("an importing playlist shows a progress bar instead of its count (%j)", (progress, width) => {
-    appStore.setState({ playlists, importing: { p1: progress } });
+    seedStore({ playlists, importing: { p1: progress } });
     renderFrame();
     const bar = playlistList().getByRole("progressbar");
     expect(bar.getAttribute("title")).toBe(`Importing ${progress.done} of ${progress.total}`);

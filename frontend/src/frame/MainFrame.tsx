@@ -6,8 +6,10 @@ import { Slot, useFrameSlots } from "./slots";
 import { ViewArea } from "./ViewArea";
 
 /** The window's layout: sidebar and main panel over the backdrop, the
- * player floating over the panel's bottom, notices and questions on top.
- * The gaps between the panels move the window. */
+ * player floating over the panel's bottom. The gaps between the panels move
+ * the window. Above the frame, each in its own layer of the body (see
+ * `layers`): the full-window player view, dialogs, and the notice banner on
+ * top of all. */
 export function MainFrame() {
   const { player } = useFrameSlots();
   return (

@@ -35,7 +35,7 @@ beforeEach(() => {
 
 describe("download", () => {
   test("of a song on disk answers true without asking the backend", async () => {
-    store.setState({ downloaded: { [a.id]: true } });
+    store.setState({ downloaded: new Set([a.id]) });
     const before = store.getState();
     await expect(store.getState().download(a)).resolves.toBe(true);
     expect(mocked.Download).not.toHaveBeenCalled();
@@ -52,13 +52,13 @@ describe("download", () => {
     const call = pending<string[]>();
     mocked.Download.mockReturnValue(call.promise);
     const first = store.getState().download(a);
-    expect(store.getState().downloading).toEqual({ [a.id]: true });
+    expect([...store.getState().downloading]).toEqual([a.id]);
     await expect(store.getState().download(a)).resolves.toBe(false);
     expect(mocked.Download).toHaveBeenCalledOnce();
     expect(store.getState().notice).toBeNull();
     call.resolve([]);
     await expect(first).resolves.toBe(true);
-    expect(store.getState().downloading).toEqual({});
+    expect(store.getState().downloading.size).toBe(0);
   });
 
   test("passes the cache limit that holds when it starts", async () => {
@@ -70,16 +70,33 @@ describe("download", () => {
 
   test("success drops the trimmed songs, adds the song last and clears its error", async () => {
     store.setState({
-      downloaded: { [b.id]: true, [c.id]: true },
-      known: { [b.id]: b, [c.id]: c },
-      errors: { [a.id]: "earlier failure", [c.id]: "other" },
+      downloaded: new Set([b.id, c.id]),
+      known: new Map([
+        [b.id, b],
+        [c.id, c],
+      ]),
+      errors: new Map([
+        [a.id, "earlier failure"],
+        [c.id, "other"],
+      ]),
     });
     mocked.Download.mockResolvedValue([b.id]);
     await expect(store.getState().download(a)).resolves.toBe(true);
     const s = store.getState();
-    expect(Object.keys(s.downloaded)).toEqual([c.id, a.id]);
-    expect(s.known).toEqual({ [c.id]: c, [a.id]: a });
-    expect(s.errors).toEqual({ [c.id]: "other" });
+    expect([...s.downloaded]).toEqual([c.id, a.id]);
+    expect([...s.known]).toEqual([
+      [c.id, c],
+      [a.id, a],
+    ]);
+    expect([...s.errors]).toEqual([[c.id, "other"]]);
+  });
+
+  test("success leaves the maps it does not change as they are", async () => {
+    mocked.Download.mockResolvedValue([b.id]);
+    const { errors, playlists } = store.getState();
+    await store.getState().download(a);
+    expect(store.getState().errors).toBe(errors);
+    expect(store.getState().playlists).toBe(playlists);
   });
 
   test.each([
@@ -89,38 +106,53 @@ describe("download", () => {
     mocked.Download.mockRejectedValue("yt-dlp failed: Video unavailable");
     await expect(store.getState().download(a, quiet)).resolves.toBe(false);
     const s = store.getState();
-    expect(s.errors).toEqual({ [a.id]: "yt-dlp failed: Video unavailable" });
+    expect([...s.errors]).toEqual([[a.id, "yt-dlp failed: Video unavailable"]]);
     expect(s.notice).toBe(notice);
-    expect(s.downloading).toEqual({});
-    expect(s.downloaded).toEqual({});
+    expect(s.downloading.size).toBe(0);
+    expect(s.downloaded.size).toBe(0);
   });
 });
 
 describe("removeDownload", () => {
   beforeEach(() => {
-    store.setState({ downloaded: { [a.id]: true }, known: { [a.id]: a }, errors: { [a.id]: "old" } });
+    store.setState({ downloaded: new Set([a.id]), known: new Map([[a.id, a]]), errors: new Map([[a.id, "old"]]) });
   });
 
   test("success forgets the song and leaves its error alone", async () => {
     mocked.DeleteDownload.mockResolvedValue(null);
     await store.getState().removeDownload(a.id);
     const s = store.getState();
-    expect(s.downloaded).toEqual({});
-    expect(s.known).toEqual({});
-    expect(s.errors).toEqual({ [a.id]: "old" });
+    expect(s.downloaded.size).toBe(0);
+    expect(s.known.size).toBe(0);
+    expect([...s.errors]).toEqual([[a.id, "old"]]);
+  });
+
+  test("of a song without a record keeps the known songs as they are, so nothing is saved", async () => {
+    mocked.DeleteDownload.mockResolvedValue(null);
+    store.setState({ downloaded: new Set([a.id, b.id]) });
+    const { known } = store.getState();
+    await store.getState().removeDownload(b.id);
+    expect([...store.getState().downloaded]).toEqual([a.id]);
+    expect(store.getState().known).toBe(known);
   });
 
   test("failure keeps the song and shows a notice", async () => {
     mocked.DeleteDownload.mockRejectedValue("remove failed: busy");
     await store.getState().removeDownload(a.id);
-    expect(store.getState().downloaded).toEqual({ [a.id]: true });
+    expect([...store.getState().downloaded]).toEqual([a.id]);
     expect(store.getState().notice).toBe("Couldn't delete song: remove failed: busy");
   });
 });
 
 describe("setCacheLimit", () => {
   beforeEach(() => {
-    store.setState({ downloaded: { [a.id]: true, [b.id]: true }, known: { [a.id]: a, [b.id]: b } });
+    store.setState({
+      downloaded: new Set([a.id, b.id]),
+      known: new Map([
+        [a.id, a],
+        [b.id, b],
+      ]),
+    });
   });
 
   test("stores the limit and forgets the trimmed songs", async () => {
@@ -130,13 +162,16 @@ describe("setCacheLimit", () => {
     expect(localStorage.getItem("cacheLimit")).toBe("1073741824");
     expect(s.cacheLimit).toBe(1024 ** 3);
     expect(mocked.TrimCache).toHaveBeenCalledWith(1024 ** 3);
-    expect(s.downloaded).toEqual({ [b.id]: true });
-    expect(s.known).toEqual({ [b.id]: b });
+    expect([...s.downloaded]).toEqual([b.id]);
+    expect([...s.known]).toEqual([[b.id, b]]);
   });
 
-  test("with nothing trimmed keeps both maps as they are", async () => {
+  test.each([
+    ["nothing", []],
+    ["only songs it no longer holds", ["zzzzzzzzzzz"]],
+  ])("trimming %s keeps both maps as they are", async (_, removed) => {
     const { downloaded, known } = store.getState();
-    mocked.TrimCache.mockResolvedValue([]);
+    mocked.TrimCache.mockResolvedValue(removed);
     await store.getState().setCacheLimit(0);
     expect(store.getState().downloaded).toBe(downloaded);
     expect(store.getState().known).toBe(known);
@@ -261,11 +296,18 @@ describe("preferences", () => {
 
 describe("downloadedSongs", () => {
   test("lists known songs in the order of downloaded, leaving out unknown ids", () => {
-    const songs = downloadedSongs({
-      downloaded: { [c.id]: true, [b.id]: true, [a.id]: true },
-      known: { [a.id]: a, [c.id]: c },
-    });
+    const state = {
+      downloaded: new Set([c.id, b.id, a.id]),
+      known: new Map([
+        [a.id, a],
+        [c.id, c],
+      ]),
+    };
+    const songs = downloadedSongs(state);
     expect(songs).toEqual([c, a]);
+    // The same list until either changes, so that its readers are not drawn again.
+    expect(downloadedSongs({ ...state })).toBe(songs);
+    expect(downloadedSongs({ ...state, downloaded: new Set([a.id]) })).toEqual([a]);
   });
 });
 
@@ -299,8 +341,8 @@ describe("the library", () => {
     expect(changes).toHaveLength(1);
     const s = store.getState();
     expect(s.playlists).toEqual([{ id: "p1", name: "One", songs: [a] }]);
-    expect(s.known).toEqual({ [b.id]: b });
-    expect(Object.keys(s.downloaded)).toEqual([c.id, b.id]);
+    expect([...s.known]).toEqual([[b.id, b]]);
+    expect([...s.downloaded]).toEqual([c.id, b.id]);
     await vi.advanceTimersByTimeAsync(1000);
     expect(mocked.SaveLibrary).not.toHaveBeenCalled();
   });
@@ -346,6 +388,42 @@ describe("the library", () => {
     expect(mocked.SaveLibrary).toHaveBeenCalledWith('{"playlists":[],"known":{}}');
   });
 
+  test("a completed download saves the library with the song among the known", async () => {
+    mocked.LoadLibrary.mockResolvedValue("");
+    mocked.Downloaded.mockResolvedValue([]);
+    mocked.Download.mockResolvedValue([]);
+    await libraryLoader(store)();
+    await store.getState().download(a);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
+    expect(JSON.parse(mocked.SaveLibrary.mock.calls[0]![0]).known).toEqual({ [a.id]: a });
+  });
+
+  test("a change during a save is sent after it, never beside it", async () => {
+    mocked.LoadLibrary.mockResolvedValue("");
+    mocked.Downloaded.mockResolvedValue([]);
+    const first = pending<null>();
+    mocked.SaveLibrary.mockReturnValueOnce(first.promise);
+    await libraryLoader(store)();
+    store.getState().createPlaylist("One");
+    await vi.advanceTimersByTimeAsync(250);
+    expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
+
+    store.getState().createPlaylist("Two");
+    await vi.advanceTimersByTimeAsync(250);
+    store.getState().createPlaylist("Three");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
+
+    first.resolve(null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(mocked.SaveLibrary).toHaveBeenCalledTimes(2);
+    const names = JSON.parse(mocked.SaveLibrary.mock.calls[1]![0]).playlists.map((p: { name: string }) => p.name);
+    expect(names).toEqual(["One", "Two", "Three"]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(mocked.SaveLibrary).toHaveBeenCalledTimes(2);
+  });
+
   test("a failing save is not reported and the next change saves again", async () => {
     mocked.LoadLibrary.mockResolvedValue("");
     mocked.Downloaded.mockResolvedValue([]);
@@ -359,21 +437,27 @@ describe("the library", () => {
     expect(store.getState().notice).toBeNull();
   });
 
+  const unreadable = "Couldn't read your library: ";
   test.each([
-    ["LoadLibrary fails", () => mocked.LoadLibrary.mockRejectedValue("read failed")],
-    ["Downloaded fails", () => mocked.Downloaded.mockRejectedValue("list failed")],
-    ["the text is not JSON", () => mocked.LoadLibrary.mockResolvedValue("{oops")],
-    ["the document is null", () => mocked.LoadLibrary.mockResolvedValue("null")],
-    ["the document is a list", () => mocked.LoadLibrary.mockResolvedValue("[]")],
-    ["its playlists are not a list", () => mocked.LoadLibrary.mockResolvedValue('{"playlists":{}}')],
-    ["its known songs are a list", () => mocked.LoadLibrary.mockResolvedValue('{"known":[]}')],
-  ])("a failed load (%s) keeps the store empty and never saves", async (_, arrange) => {
+    [
+      "LoadLibrary fails",
+      () => mocked.LoadLibrary.mockRejectedValue("read library.json: Permission denied"),
+      `${unreadable}read library.json: Permission denied`,
+    ],
+    ["Downloaded fails", () => mocked.Downloaded.mockRejectedValue("list failed"), null],
+    ["the text is not JSON", () => mocked.LoadLibrary.mockResolvedValue("{oops"), expect.stringMatching(unreadable)],
+    ["the document is null", () => mocked.LoadLibrary.mockResolvedValue("null"), `${unreadable}the library is not an object`],
+    ["the document is a list", () => mocked.LoadLibrary.mockResolvedValue("[]"), expect.stringMatching(unreadable)],
+    ["its playlists are not a list", () => mocked.LoadLibrary.mockResolvedValue('{"playlists":{}}'), expect.stringMatching(unreadable)],
+    ["its known songs are a list", () => mocked.LoadLibrary.mockResolvedValue('{"known":[]}'), expect.stringMatching(unreadable)],
+  ])("a failed load (%s) keeps the store empty, says so and never saves", async (_, arrange, notice) => {
     mocked.LoadLibrary.mockResolvedValue(document);
     mocked.Downloaded.mockResolvedValue([a.id]);
     arrange();
     await expect(libraryLoader(store)()).rejects.toBeDefined();
+    expect(store.getState().notice).toEqual(notice);
     expect(store.getState().playlists).toEqual([]);
-    expect(store.getState().downloaded).toEqual({});
+    expect(store.getState().downloaded.size).toBe(0);
     store.getState().createPlaylist("One");
     await vi.advanceTimersByTimeAsync(1000);
     expect(mocked.SaveLibrary).not.toHaveBeenCalled();
@@ -384,6 +468,6 @@ describe("the library", () => {
     mocked.Downloaded.mockResolvedValue([]);
     await libraryLoader(store)();
     expect(store.getState().playlists).toEqual([]);
-    expect(store.getState().known).toEqual({});
+    expect(store.getState().known.size).toBe(0);
   });
 });

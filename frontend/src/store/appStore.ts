@@ -1,11 +1,20 @@
 // The page's one observable store. Records are never changed in place: every
 // action builds new lists and maps, so subscribers see a change by identity.
+// The per-song maps are Maps and Sets copied only by the action that changes
+// them, so that a change costs the same with ten songs or ten thousand.
 
-import { useMemo } from "react";
 import { createStore, useStore, type StoreApi } from "zustand";
 import * as backend from "./backend";
-import { libraryDocument, newPlaylistId, parseLibrary, type Playlist, type SongMap } from "./library";
+import {
+  libraryDocumentInSlices,
+  newPlaylistId,
+  parseLibrary,
+  type Library,
+  type Playlist,
+  type SongMap,
+} from "./library";
 import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
+import { nextTask } from "./slices";
 import type { ImportedPlaylist, Song } from "./records";
 
 export type { Playlist, SongMap } from "./library";
@@ -30,8 +39,8 @@ export interface ConfirmRequest {
   run: () => void;
 }
 
-/** Ids as keys; the key order is the order in which ids were added. */
-export type IdSet = Record<string, true>;
+/** Ids in the order in which they were added. */
+export type IdSet = ReadonlySet<string>;
 
 export interface AppState {
   view: View;
@@ -39,9 +48,9 @@ export interface AppState {
   known: SongMap;
   downloaded: IdSet;
   downloading: IdSet;
-  errors: Record<string, string>;
+  errors: ReadonlyMap<string, string>;
   notice: string | null;
-  importing: Record<string, ImportProgress>;
+  importing: ReadonlyMap<string, ImportProgress>;
   pendingImport: ImportedPlaylist[] | null;
   confirm: ConfirmRequest | null;
   queue: Song[];
@@ -74,23 +83,30 @@ export interface AppState {
 
 export type AppStore = StoreApi<AppState>;
 
-/** Own keys only: "constructor" is a valid video id, and must not find the
- * member that every object inherits. */
-export function has(map: Record<string, unknown>, id: string): boolean {
-  return Object.hasOwn(map, id);
+/** The set or map without the given ids; the same one when it holds none of
+ * them, so that what did not change does not look changed. */
+function without<T extends ReadonlySet<string> | ReadonlyMap<string, unknown>>(collection: T, ids: readonly string[]): T {
+  if (!ids.some((id) => collection.has(id))) return collection;
+  const copy = collection instanceof Set ? new Set<string>(collection) : new Map(collection as ReadonlyMap<string, unknown>);
+  for (const id of ids) copy.delete(id);
+  return copy as unknown as T;
 }
 
-function without<T>(map: Record<string, T>, ids: readonly string[]): Record<string, T> {
-  const copy = { ...map };
-  for (const id of ids) delete copy[id];
-  return copy;
+/** A copy of the set with the id added last (an id it holds keeps its place). */
+function withId(set: ReadonlySet<string>, id: string): ReadonlySet<string> {
+  return new Set(set).add(id);
+}
+
+/** A copy of the map with the entry set (a new key goes last). */
+function withEntry<T>(map: ReadonlyMap<string, T>, id: string, value: T): ReadonlyMap<string, T> {
+  return new Map(map).set(id, value);
 }
 
 function changePlaylist(playlists: Playlist[], id: string, change: (songs: Song[]) => Song[]): Playlist[] {
   return playlists.map((p) => (p.id === id ? { ...p, songs: change(p.songs) } : p));
 }
 
-const message = (reason: unknown) => String(reason);
+const message = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
 export function createAppStore(): AppStore {
   return createStore<AppState>()((set, get) => {
@@ -101,12 +117,12 @@ export function createAppStore(): AppStore {
     return {
       view: { kind: "home" },
       playlists: [],
-      known: {},
-      downloaded: {},
-      downloading: {},
-      errors: {},
+      known: new Map(),
+      downloaded: new Set(),
+      downloading: new Set(),
+      errors: new Map(),
       notice: null,
-      importing: {},
+      importing: new Map(),
       pendingImport: null,
       confirm: null,
       queue: [],
@@ -144,22 +160,22 @@ export function createAppStore(): AppStore {
 
       download: async (song, quiet = false) => {
         const { downloaded, downloading, cacheLimit } = get();
-        if (has(downloaded, song.id)) return true;
-        if (has(downloading, song.id)) return false;
-        set((s) => ({ downloading: { ...s.downloading, [song.id]: true } }));
+        if (downloaded.has(song.id)) return true;
+        if (downloading.has(song.id)) return false;
+        set((s) => ({ downloading: withId(s.downloading, song.id) }));
         let onDisk: boolean;
         try {
           const removed = await backend.Download(song.id, cacheLimit);
           set((s) => ({
-            downloaded: { ...without(s.downloaded, removed), [song.id]: true },
-            known: { ...without(s.known, removed), [song.id]: song },
+            downloaded: withId(without(s.downloaded, removed), song.id),
+            known: withEntry(without(s.known, removed), song.id, song),
             errors: without(s.errors, [song.id]),
           }));
           onDisk = true;
         } catch (reason) {
           const text = message(reason);
           set((s) => ({
-            errors: { ...s.errors, [song.id]: text },
+            errors: withEntry(s.errors, song.id, text),
             ...(quiet ? {} : { notice: `Couldn't download "${song.title}": ${text}` }),
           }));
           onDisk = false;
@@ -199,11 +215,12 @@ export function createAppStore(): AppStore {
       },
 
       setImportProgress: (playlistId, total, done = 0) =>
-        set((s) => {
-          const importing = without(s.importing, [playlistId]);
-          if (total !== undefined) importing[playlistId] = { total, done };
-          return { importing };
-        }),
+        set((s) => ({
+          importing:
+            total === undefined
+              ? without(s.importing, [playlistId])
+              : withEntry(s.importing, playlistId, { total, done }),
+        })),
 
       step: (offset) =>
         set((s) => {
@@ -217,27 +234,51 @@ export function createAppStore(): AppStore {
 export const saveDelay = 250;
 
 /** Saves the library a short while after the last change of the playlists or
- * the known songs, so that bursts of changes become one write. */
+ * the known songs, so that bursts of changes become one write. One save at a
+ * time: the backend would otherwise see two documents race, and the older
+ * one could land last. A change during a save is sent after it. */
 function subscribeSaver(store: AppStore) {
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let saving = false;
+  let changedDuringSave = false;
+
+  const save = async () => {
+    saving = true;
+    do {
+      changedDuringSave = false;
+      const { playlists, known } = store.getState();
+      const document = await libraryDocumentInSlices({ playlists, known }, nextTask);
+      await backend.SaveLibrary(document).catch(() => {
+        // Not reported: the next change writes the whole document again.
+      });
+    } while (changedDuringSave);
+    saving = false;
+  };
+
   store.subscribe((state, previous) => {
     if (state.playlists === previous.playlists && state.known === previous.known) return;
     clearTimeout(timer);
     timer = setTimeout(() => {
-      const { playlists, known } = store.getState();
-      backend.SaveLibrary(libraryDocument({ playlists, known })).catch(() => {
-        // Not reported: the next change writes the whole document again.
-      });
+      if (saving) changedDuringSave = true;
+      else void save();
     }, saveDelay);
   });
 }
 
+/** The library from the backend's text. A library that cannot be read is
+ * shown to the user and refused: saving over it would lose it. */
+async function readLibrary(store: AppStore): Promise<Library> {
+  try {
+    return parseLibrary(await backend.LoadLibrary());
+  } catch (reason) {
+    store.getState().notify(`Couldn't read your library: ${message(reason)}`);
+    throw reason;
+  }
+}
+
 async function loadLibrary(store: AppStore) {
-  const [text, ids] = await Promise.all([backend.LoadLibrary(), backend.Downloaded()]);
-  const { playlists, known } = parseLibrary(text);
-  const downloaded: IdSet = {};
-  for (const id of ids) downloaded[id] = true;
-  store.setState({ playlists, known, downloaded });
+  const [{ playlists, known }, ids] = await Promise.all([readLibrary(store), backend.Downloaded()]);
+  store.setState({ playlists, known, downloaded: new Set(ids) });
   // Only now: the load itself must not write the file back.
   subscribeSaver(store);
 }
@@ -255,33 +296,45 @@ export function libraryLoader(store: AppStore): () => Promise<void> {
 // store's own business.
 
 export function isDownloaded(state: Pick<AppState, "downloaded">, id: string): boolean {
-  return has(state.downloaded, id);
+  return state.downloaded.has(id);
 }
 
 export function isDownloading(state: Pick<AppState, "downloading">, id: string): boolean {
-  return has(state.downloading, id);
+  return state.downloading.has(id);
 }
 
 /** The message of the song's last failed download, if any. */
 export function downloadError(state: Pick<AppState, "errors">, id: string): string | undefined {
-  return has(state.errors, id) ? state.errors[id] : undefined;
+  return state.errors.get(id);
 }
 
 export function knownSong(state: Pick<AppState, "known">, id: string): Song | undefined {
-  return has(state.known, id) ? state.known[id] : undefined;
+  return state.known.get(id);
 }
 
 export function importProgress(state: Pick<AppState, "importing">, playlistId: string): ImportProgress | undefined {
-  return has(state.importing, playlistId) ? state.importing[playlistId] : undefined;
+  return state.importing.get(playlistId);
 }
 
 export function downloadedCount(state: Pick<AppState, "downloaded">): number {
-  return Object.keys(state.downloaded).length;
+  return state.downloaded.size;
 }
 
-/** The songs on disk whose records are known, in the order of `downloaded`. */
+let lastDownloadedSongs: { known: SongMap; downloaded: IdSet; songs: Song[] } | undefined;
+
+/** The songs on disk whose records are known, in the order of `downloaded`.
+ * The same list comes back until `known` or `downloaded` changes, so every
+ * view that shows it shares one list and is drawn again only then. */
 export function downloadedSongs({ known, downloaded }: Pick<AppState, "known" | "downloaded">): Song[] {
-  return Object.keys(downloaded).flatMap((id) => (has(known, id) ? [known[id]!] : []));
+  if (lastDownloadedSongs?.known !== known || lastDownloadedSongs.downloaded !== downloaded) {
+    const songs: Song[] = [];
+    for (const id of downloaded) {
+      const song = known.get(id);
+      if (song !== undefined) songs.push(song);
+    }
+    lastDownloadedSongs = { known, downloaded, songs };
+  }
+  return lastDownloadedSongs.songs;
 }
 
 export const appStore = createAppStore();
@@ -311,7 +364,5 @@ export function useDownloadState(id: string): DownloadState {
 }
 
 export function useDownloadedSongs(): Song[] {
-  const known = useAppStore((s) => s.known);
-  const downloaded = useAppStore((s) => s.downloaded);
-  return useMemo(() => downloadedSongs({ known, downloaded }), [known, downloaded]);
+  return useAppStore(downloadedSongs);
 }

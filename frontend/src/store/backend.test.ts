@@ -106,6 +106,20 @@ describe("a call", () => {
     expect(init.body).toBe('["dQw4w9WgXcQ",2147483648]');
   });
 
+  test("with a long text sends what JSON.stringify would, however the text falls into pieces", async () => {
+    respondWith({ status: 200, body: "null" });
+    // Pairs of surrogate halves and escapes on every side of the 64 KiB marks.
+    const unit = 'a"\\\n\u0001é🎵';
+    const text = unit.repeat(Math.ceil((3 * 64 * 1024) / unit.length) + 7);
+    for (const shift of [0, 1, 2, 3]) {
+      fetchMock.mockClear();
+      respondWith({ status: 200, body: "null" });
+      const document = "x".repeat(shift) + text;
+      await backend.SaveLibrary(document);
+      expect(fetchMock.mock.calls[0]![1].body).toBe(JSON.stringify([document]));
+    }
+  });
+
   test("without arguments sends an empty array", async () => {
     respondWith({ status: 200, body: "[]" });
     await backend.MissingTools();

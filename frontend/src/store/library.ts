@@ -1,18 +1,21 @@
 // The library document that the backend keeps on disk: the playlists and the
 // records of downloaded songs, as one compact JSON object.
 
-import type { Song } from "./records";
+import type { Song, Track } from "./records";
+import { sliceBreaks } from "./slices";
 
 export interface Playlist {
   /** A random version-4 UUID. */
   id: string;
   name: string;
   songs: Song[];
+  /** Tracks of an imported playlist that found no song; written after
+   * `songs`, and only when present, so older builds still read the file. */
+  notFound?: Track[];
 }
 
-/** Song records by song id. Ids never look like array indices (they are 11
- * characters long), so a plain object keeps its keys in insertion order. */
-export type SongMap = Record<string, Song>;
+/** Song records by song id, in the order in which they were added. */
+export type SongMap = ReadonlyMap<string, Song>;
 
 export interface Library {
   playlists: Playlist[];
@@ -28,21 +31,86 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
  * the wrong shape is refused, so that the file is never overwritten by a save
  * that would lose what it holds. */
 export function parseLibrary(text: string): Library {
-  if (text === "") return { playlists: [], known: {} };
+  if (text === "") return { playlists: [], known: new Map() };
   const document: unknown = JSON.parse(text);
   if (!isPlainObject(document)) throw new Error("the library is not an object");
   const playlists = document.playlists ?? [];
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: known as SongMap };
+  return { playlists: playlists as Playlist[], known: new Map(Object.entries(known as Record<string, Song>)) };
 }
 
-export function libraryDocument({ playlists, known }: Library): string {
-  return JSON.stringify({
-    playlists: playlists.map(({ id, name, songs }) => ({ id, name, songs })),
-    known,
-  });
+// Records are never changed in place, so the text written for a record stays
+// right for as long as the record lives: a save after one change serialises
+// only what changed and joins the texts kept for everything else.
+const recordTexts = new WeakMap<object, string>();
+
+function remembered<T extends object>(record: T, serialise: (record: T) => string): string {
+  let text = recordTexts.get(record);
+  if (text === undefined) {
+    text = serialise(record);
+    recordTexts.set(record, text);
+  }
+  return text;
+}
+
+/** JSON.stringify's text for any value, kept for records. A document written
+ * by something else may hold anything where a record belongs, so the rules
+ * of JSON.stringify apply throughout (undefined in a list becomes null). */
+function valueJson(value: unknown): string {
+  if (typeof value === "object" && value !== null) return remembered(value, (record) => JSON.stringify(record));
+  return JSON.stringify(value) ?? "null";
+}
+
+function listJson(list: unknown): string | undefined {
+  return Array.isArray(list) ? `[${list.map(valueJson).join(",")}]` : JSON.stringify(list);
+}
+
+/** `"key":value`, or nothing when there is no value, as JSON.stringify
+ * leaves such members out. */
+function member<T>(key: string, value: T, json: (value: T) => string | undefined = JSON.stringify): string[] {
+  const text = value === undefined ? undefined : json(value);
+  return text === undefined ? [] : [`"${key}":${text}`];
+}
+
+/** One playlist's members, in the document's order; optional members only
+ * when present. */
+function playlistJson(playlist: Playlist): string {
+  return `{${[
+    ...member("id", playlist.id),
+    ...member("name", playlist.name),
+    ...member("songs", playlist.songs, listJson),
+    ...member("notFound", playlist.notFound || undefined, listJson),
+  ].join(",")}}`;
+}
+
+const rememberedPlaylist = (playlist: Playlist) => remembered(playlist, playlistJson);
+
+const knownEntryJson = ([id, song]: [string, Song]) => `${JSON.stringify(id)}:${valueJson(song)}`;
+
+function assemble(playlists: string[], known: string[]): string {
+  return `{"playlists":[${playlists.join(",")}],"known":{${known.join(",")}}}`;
+}
+
+/** The library document, built in slices of a few milliseconds with `pause`
+ * between them, so that the first save of a large library (nothing
+ * remembered yet) never holds the page for long. */
+export async function libraryDocumentInSlices(
+  { playlists, known }: Library,
+  pause: () => Promise<void>,
+): Promise<string> {
+  const breakIfDue = sliceBreaks(pause);
+  const inSlices = async <T>(items: Iterable<T>, serialise: (item: T) => string): Promise<string[]> => {
+    const texts: string[] = [];
+    for (const item of items) {
+      texts.push(serialise(item));
+      const due = texts.length % 64 === 0 ? breakIfDue() : undefined;
+      if (due) await due;
+    }
+    return texts;
+  };
+  return assemble(await inSlices(playlists, rememberedPlaylist), await inSlices(known, knownEntryJson));
 }
 
 /** A random version-4 UUID. Built from getRandomValues, which unlike

@@ -1,6 +1,13 @@
-/** Opens an address in the system's browser. The desktop shell intercepts
- * new windows and hands them to the system; in a plain browser this is a
- * new tab without access back to the page. */
-export function openURL(address: string) {
-  window.open(address, "_blank", "noopener");
+import { appStore } from "./appStore";
+import { OpenURL } from "./backend";
+
+/** Opens an outside address in the person's own browser. The backend hands
+ * it to the shell's opener, which takes web addresses only; a page-side
+ * window would open inside the app's own profile instead. */
+export async function openURL(address: string): Promise<void> {
+  try {
+    await OpenURL(address);
+  } catch (reason) {
+    appStore.getState().notify(`Couldn't open ${address}: ${String(reason)}`);
+  }
 }

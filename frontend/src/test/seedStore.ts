@@ -8,6 +8,9 @@ export interface StoreSeed {
   downloaded?: Song[];
   /** Known records of songs not on disk (rare: a record kept after a failure). */
   known?: Song[];
+  /** Ids on disk without a known record (files left by an earlier run), after
+   * those of `downloaded`. */
+  unknownDownloads?: string[];
   downloading?: string[];
   errors?: Record<string, string>;
   importing?: Record<string, ImportProgress>;
@@ -15,14 +18,15 @@ export interface StoreSeed {
 
 /** Sets the store's maps from plain lists, whatever their representation. */
 export function seedStore(seed: StoreSeed) {
-  const ids = (list: string[]) => Object.fromEntries(list.map((id) => [id, true as const]));
   const songs = [...(seed.known ?? []), ...(seed.downloaded ?? [])];
   appStore.setState({
     ...(seed.playlists && { playlists: seed.playlists }),
-    ...((seed.downloaded || seed.known) && { known: Object.fromEntries(songs.map((s) => [s.id, s])) }),
-    ...(seed.downloaded && { downloaded: ids(seed.downloaded.map((s) => s.id)) }),
-    ...(seed.downloading && { downloading: ids(seed.downloading) }),
-    ...(seed.errors && { errors: { ...seed.errors } }),
-    ...(seed.importing && { importing: { ...seed.importing } }),
+    ...((seed.downloaded || seed.known) && { known: new Map(songs.map((s) => [s.id, s])) }),
+    ...((seed.downloaded || seed.unknownDownloads) && {
+      downloaded: new Set([...(seed.downloaded ?? []).map((s) => s.id), ...(seed.unknownDownloads ?? [])]),
+    }),
+    ...(seed.downloading && { downloading: new Set(seed.downloading) }),
+    ...(seed.errors && { errors: new Map(Object.entries(seed.errors)) }),
+    ...(seed.importing && { importing: new Map(Object.entries(seed.importing)) }),
   });
 }

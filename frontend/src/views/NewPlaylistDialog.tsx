@@ -4,13 +4,14 @@ import { PillButton } from "../components/PillButton";
 import { cn } from "../components/cn";
 import type { DialogSlotProps } from "../frame/slots";
 import { appStore, useAppStore } from "../store/appStore";
+import { nextPlaylistName } from "../tracks/playlistName";
 
 /** Names and creates a playlist, then shows it. The typed name outlives a
  * closed dialog; only creating clears it. */
 export function NewPlaylistDialog({ open, onOpenChange }: DialogSlotProps) {
   const playlistCount = useAppStore((s) => s.playlists.length);
   const [name, setName] = useState("");
-  const fallbackName = `My Playlist #${playlistCount + 1}`;
+  const fallbackName = nextPlaylistName(playlistCount);
 
   const create = (event: FormEvent) => {
     event.preventDefault();

@@ -1,0 +1,204 @@
+// Import benchmark: a 2,000-track export imported in stream mode beside a
+// 100-track one, in alternating turns on one server, with the fake yt-dlp
+// answering every search at once. Then the cost of an import to playback:
+// from pressing play to the audio element playing, while the 2,000-track
+// import runs, beside the same start with nothing else going on.
+// Prints figures; it passes or fails nothing. Run with
+// `npm run bench:import` after ./scripts/build.
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
+import { test } from "../support/browser";
+import { fakeDesktop, type Desktop } from "../support/desktop";
+import { sidebar } from "../support/frame";
+import type { Mervo } from "../support/mervo";
+import { matchRules, writeExport } from "../support/playlistExports";
+import { startStreamHost, type StreamHost } from "../support/streamHost";
+
+const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+/** The large export's size; smaller on a machine too busy for the full run. */
+const largeTracks = Number(process.env.BENCH_TRACKS ?? 2000);
+const range = (count: number) => Array.from({ length: count }, (_, i) => i + 1);
+const flushDelay = 600;
+
+let host: StreamHost;
+let desktop: Desktop;
+beforeAll(async () => {
+  host = await startStreamHost(60);
+  desktop = fakeDesktop();
+});
+afterAll(async () => {
+  await host.close();
+  desktop.remove();
+});
+
+interface ImportRun {
+  wall: number;
+  searches: number;
+  saves: number;
+  longestTask: number;
+}
+
+/** Records the page's long tasks from before its script runs. */
+async function watchLongTasks(page: Page) {
+  await page.addInitScript(() => {
+    const tasks: number[] = [];
+    (window as unknown as { longTasks: number[] }).longTasks = tasks;
+    new PerformanceObserver((list) => list.getEntries().forEach((entry) => tasks.push(entry.duration))).observe({
+      type: "longtask",
+      buffered: true,
+    });
+  });
+}
+
+function searchCount(server: Mervo): number {
+  try {
+    return readFileSync(join(server.home, "ytdlp-calls.log"), "utf8")
+      .split("\n")
+      .filter((line) => line.includes('"ytsearch')).length;
+  } catch {
+    return 0;
+  }
+}
+
+async function openPage(browser: Browser, server: Mervo): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await watchLongTasks(page);
+  await page.goto(server.address);
+  await sidebar(page).waitFor();
+  return page;
+}
+
+/** Chooses the export through the file dialog and presses Import; gives
+ * the moment of the press. */
+async function startImport(page: Page, exportPath: string): Promise<number> {
+  desktop.answerFileDialog([exportPath]);
+  await sidebar(page).getByRole("button", { name: "Import Spotify playlists" }).click();
+  await page.getByRole("button", { name: "Choose CSV files" }).click();
+  const importButton = page.getByRole("button", { name: "Import 1 playlist" });
+  await importButton.waitFor();
+  const pressed = Date.now();
+  await importButton.click();
+  return pressed;
+}
+
+const importFinished = (page: Page) =>
+  page.waitForFunction(() => document.querySelectorAll('[role="progressbar"]').length === 0, null, {
+    timeout: 600_000,
+    polling: 50,
+  });
+
+async function importOnce(browser: Browser, server: Mervo, exportPath: string): Promise<ImportRun> {
+  // A fresh page each time: the match cache lives as long as the page.
+  const page = await openPage(browser, server);
+  try {
+    let saves = 0;
+    page.on("request", (request) => request.url().endsWith("/rpc/SaveLibrary") && (saves += 1));
+    const searchesBefore = searchCount(server);
+    const pressed = await startImport(page, exportPath);
+    await page.getByRole("progressbar").first().waitFor();
+    await importFinished(page);
+    const wall = Date.now() - pressed;
+    // The save of the finished playlist comes a moment after.
+    await page.waitForTimeout(500);
+    const longestTask = await page.evaluate(() => Math.max(0, ...(window as unknown as { longTasks: number[] }).longTasks));
+    return { wall, searches: searchCount(server) - searchesBefore, saves, longestTask };
+  } finally {
+    await page.context().close();
+  }
+}
+
+/** From play() to the element's "playing" event, for a song not yet loaded. */
+function startSong(page: Page, id: string): Promise<number> {
+  return page.evaluate(async (id) => {
+    const audio = new Audio(`/audio/${id}`);
+    audio.muted = true;
+    const started = performance.now();
+    await new Promise<void>((playing, failed) => {
+      audio.addEventListener("playing", () => playing(), { once: true });
+      audio.addEventListener("error", () => failed(new Error(`audio error ${audio.error?.code}`)), { once: true });
+      void audio.play().catch(failed);
+    });
+    const elapsed = performance.now() - started;
+    audio.pause();
+    audio.src = "";
+    return elapsed;
+  }, id);
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+const ms = (value: number) => `${value.toFixed(0)} ms`;
+const spread = (values: number[], unit: (v: number) => string) =>
+  `median ${unit(median(values))} (min ${unit(Math.min(...values))}, max ${unit(Math.max(...values))})`;
+
+function describeRuns(name: string, runs: ImportRun[]): string[] {
+  const walls = runs.map((run) => run.wall);
+  return [
+    `${name}: wall ${spread(walls, ms)}`,
+    `    searches (Match calls) ${runs.map((run) => run.searches).join(", ")}`,
+    `    library saves ${runs.map((run) => run.saves).join(", ")} ` +
+      `(bound per run: wall / ${flushDelay} ms + 1 = ${runs.map((run) => Math.floor(run.wall / flushDelay) + 1).join(", ")})`,
+    `    longest task ${spread(runs.map((run) => run.longestTask), ms)}`,
+  ];
+}
+
+test("import of 2,000 tracks beside 100, and playback during an import", { timeout: 3_600_000 }, async ({ browser, mervo }) => {
+  const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
+  const large = writeExport(folder, "Large.csv", range(largeTracks));
+  const small = writeExport(folder, "Small.csv", range(100));
+  const server = await mervo({
+    extraCACerts: host.authority,
+    ytDlpRules: [{ match: "bestaudio", stdout: `${host.address}\n{}\n` }, ...matchRules(range(largeTracks))],
+    env: desktop.env,
+  });
+
+  const smallRuns: ImportRun[] = [];
+  const largeRuns: ImportRun[] = [];
+  const wallRatios: number[] = [];
+  for (let round = 0; round < rounds; round++) {
+    smallRuns.push(await importOnce(browser, server, small));
+    largeRuns.push(await importOnce(browser, server, large));
+    wallRatios.push(largeRuns[round]!.wall / smallRuns[round]!.wall);
+  }
+
+  // Each start plays a song the stream cache has not seen.
+  let songNumber = 0;
+  const nextSong = () => `benchsong${String(++songNumber).padStart(2, "0")}`;
+  const idle: number[] = [];
+  const busy: number[] = [];
+  for (let round = 0; round < rounds; round++) {
+    const page = await openPage(browser, server);
+    try {
+      idle.push(await startSong(page, nextSong()));
+      await startImport(page, large);
+      // Let the import fill the connections before pressing play.
+      await page.getByRole("progressbar").first().waitFor();
+      await page.waitForTimeout(1000);
+      busy.push(await startSong(page, nextSong()));
+      await importFinished(page);
+    } finally {
+      await page.context().close();
+    }
+  }
+  const playRatios = busy.map((time, i) => time / idle[i]!);
+  const ratio = (v: number) => `${v.toFixed(2)}×`;
+
+  console.log(
+    [
+      "",
+      `import benchmark, ${rounds} alternating rounds, stream mode, fake yt-dlp answering at once:`,
+      ...describeRuns("100 tracks", smallRuns),
+      ...describeRuns(`${largeTracks} tracks`, largeRuns),
+      `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
+      `play to playing with nothing else running: ${spread(idle, ms)}`,
+      `play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
+      `during the import against idle, per pair: ${spread(playRatios, ratio)} (target within 1.2×)`,
+      "",
+    ]
+      .map((line) => `  ${line}`)
+      .join("\n"),
+  );
+});

@@ -1,0 +1,37 @@
+import { Volume1, Volume2, VolumeX } from "lucide-react";
+import { usePlayback, usePlayerState } from "./context";
+import { effectiveVolume, fillPercent, volumeIcon } from "./rules";
+import { Slider } from "./SeekBar";
+
+const icons = { VolumeX, Volume1, Volume2 };
+
+/** The mute button and the volume slider of the bar. */
+export function VolumeControl() {
+  const playback = usePlayback();
+  const volume = usePlayerState((s) => s.volume);
+  const muted = usePlayerState((s) => s.muted);
+  const Icon = icons[volumeIcon(volume, muted)];
+  return (
+    <div className="flex items-center justify-end gap-2">
+      <button
+        type="button"
+        aria-label="Mute"
+        aria-pressed={muted}
+        onClick={playback.toggleMute}
+        className="text-muted-foreground transition hover:text-white"
+      >
+        <Icon aria-hidden className="size-[18px]" data-icon={volumeIcon(volume, muted)} />
+      </button>
+      <Slider
+        aria-label="Volume"
+        percent={fillPercent(effectiveVolume(volume, muted), 1)}
+        min={0}
+        max={1}
+        step={0.01}
+        value={volume}
+        onChange={(event) => playback.setVolume(Number(event.currentTarget.value))}
+        className="w-24"
+      />
+    </div>
+  );
+}

@@ -1,0 +1,42 @@
+import { createContext, useContext } from "react";
+import { useStore } from "zustand";
+import { useAppStore } from "../store/appStore";
+import type { Playback, PlayerState } from "./playback";
+import { hasNext, hasPrevious } from "./rules";
+
+export const PlaybackContext = createContext<Playback | null>(null);
+
+export function usePlayback(): Playback {
+  const playback = useContext(PlaybackContext);
+  if (!playback) throw new Error("usePlayback outside the Player");
+  return playback;
+}
+
+export function usePlayerState<T>(selector: (state: PlayerState) => T): T {
+  return useStore(usePlayback().state, selector);
+}
+
+/** Everything the transport buttons show and do. */
+export function useTransport() {
+  const playback = usePlayback();
+  return {
+    playing: useAppStore((s) => s.playing),
+    loading: usePlayerState((s) => s.loading),
+    hasPrevious: useAppStore(hasPrevious),
+    hasNext: useAppStore(hasNext),
+    onToggle: playback.toggle,
+    onPrevious: playback.previous,
+    onNext: playback.next,
+  };
+}
+
+/** The position slider's values and its action. */
+export function useSeek() {
+  const playback = usePlayback();
+  return {
+    time: usePlayerState((s) => s.time),
+    duration: usePlayerState((s) => s.duration),
+    disabled: usePlayerState((s) => s.loading),
+    onSeek: playback.seek,
+  };
+}

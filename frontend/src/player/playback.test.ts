@@ -1,0 +1,295 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { appStore } from "../store/appStore";
+import * as backend from "../store/backend";
+import type { Song } from "../store/records";
+import { resetAppStore } from "../test/resetAppStore";
+import { seedStore } from "../test/seedStore";
+import { createPlayback, type MediaElement, type Playback } from "./playback";
+
+vi.mock("../store/backend");
+
+/** An audio element that does what it is told at once and reports it. */
+class FakeAudio extends EventTarget {
+  src = "";
+  currentTime = 0;
+  duration = Number.NaN;
+  volume = 1;
+  paused = true;
+  play = vi.fn(async () => {
+    this.paused = false;
+    this.emit("play");
+  });
+  pause = vi.fn(() => {
+    if (this.paused) return;
+    this.paused = true;
+    this.emit("pause");
+  });
+  emit(name: string) {
+    this.dispatchEvent(new Event(name));
+  }
+}
+
+const song = (n: number): Song => ({
+  id: `song${n}`.padEnd(11, "_"),
+  title: `Song ${n}`,
+  artist: `Artist ${n}`,
+  duration: 100 + n,
+  image: `https://img/${n}.jpg`,
+});
+const [one, two, three] = [song(1), song(2), song(3)];
+
+class MemoryStorage {
+  items = new Map<string, string>();
+  getItem = (key: string) => this.items.get(key) ?? null;
+  setItem = (key: string, value: string) => void this.items.set(key, value);
+}
+
+let audio: FakeAudio;
+let storage: MemoryStorage;
+let playback: Playback;
+const prepareStream = vi.fn(async (_id: string) => null);
+
+function start(options: { volume?: string } = {}) {
+  if (options.volume !== undefined) storage.setItem("volume", options.volume);
+  playback = createPlayback(audio as unknown as MediaElement, {
+    prepareStream,
+    storage: storage as unknown as Storage,
+  });
+}
+
+const playQueue = (queue: Song[], index: number) => appStore.getState().playQueue(queue, index);
+const index = () => appStore.getState().index;
+const flush = () => new Promise((done) => setTimeout(done, 0));
+
+beforeEach(() => {
+  resetAppStore();
+  vi.clearAllMocks();
+  audio = new FakeAudio();
+  storage = new MemoryStorage();
+});
+afterEach(() => playback.dispose());
+
+describe("in stream mode", () => {
+  beforeEach(() => appStore.setState({ mode: "stream" }));
+
+  test("a queue of three started at the first plays it and prepares the second", () => {
+    start();
+    playQueue([one, two, three], 0);
+    expect(audio.src).toBe(`/audio/${one.id}`);
+    expect(audio.play).toHaveBeenCalledOnce();
+    expect(prepareStream.mock.calls).toEqual([[two.id]]);
+    expect(playback.state.getState()).toMatchObject({ loading: true, time: 0, duration: one.duration });
+    audio.emit("canplay");
+    expect(playback.state.getState().loading).toBe(false);
+  });
+
+  test("a downloaded next song is not prepared, and the last song prepares nothing", () => {
+    seedStore({ downloaded: [two] });
+    start();
+    playQueue([one, two, three], 0);
+    playQueue([one, two, three], 2);
+    expect(audio.src).toBe(`/audio/${three.id}`);
+    expect(prepareStream).not.toHaveBeenCalled();
+  });
+
+  test("a failing preparation is ignored", async () => {
+    prepareStream.mockRejectedValueOnce("bad id");
+    start();
+    playQueue([one, two], 0);
+    await flush();
+    expect(appStore.getState().notice).toBeNull();
+  });
+
+  test("the same song at the current position keeps playing where it is", () => {
+    start();
+    playQueue([one, two], 0);
+    audio.currentTime = 42;
+    playQueue([one, three, two], 0);
+    expect(audio.play).toHaveBeenCalledOnce();
+    expect(audio.currentTime).toBe(42);
+    expect(audio.paused).toBe(false);
+  });
+
+  test("an audio error skips with a notice; on the last song nothing more plays", () => {
+    start();
+    playQueue([one, two], 0);
+    audio.emit("error");
+    expect(appStore.getState().notice).toBe('Couldn\'t play "Song 1", skipping');
+    expect(audio.src).toBe(`/audio/${two.id}`);
+    audio.emit("error");
+    expect(appStore.getState().notice).toBe('Couldn\'t play "Song 2", skipping');
+    expect(index()).toBe(1);
+    expect(audio.play).toHaveBeenCalledTimes(2);
+    expect(playback.state.getState().loading).toBe(false);
+  });
+
+  test("the end of a song starts the next; the end of the last stays", () => {
+    start();
+    playQueue([one, two], 0);
+    audio.emit("ended");
+    expect(index()).toBe(1);
+    audio.emit("ended");
+    expect(index()).toBe(1);
+    expect(audio.play).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("in download mode", () => {
+  beforeEach(() => appStore.setState({ mode: "download" }));
+
+  test("a downloaded song starts at once without a backend download", async () => {
+    seedStore({ downloaded: [one] });
+    start();
+    playQueue([one, two], 0);
+    await flush();
+    expect(backend.Download).not.toHaveBeenCalled();
+    expect(audio.src).toBe(`/audio/${one.id}`);
+    expect(prepareStream).not.toHaveBeenCalled();
+  });
+
+  test("the song downloads first, then plays", async () => {
+    let finish!: (removed: string[]) => void;
+    vi.mocked(backend.Download).mockReturnValueOnce(new Promise((done) => (finish = done)));
+    start();
+    playQueue([one, two], 0);
+    expect(audio.play).not.toHaveBeenCalled();
+    expect(playback.state.getState().loading).toBe(true);
+    finish([]);
+    await flush();
+    expect(audio.src).toBe(`/audio/${one.id}`);
+    expect(audio.play).toHaveBeenCalledOnce();
+    expect(prepareStream).not.toHaveBeenCalled();
+  });
+
+  test("a failed download shows its notice and the next song starts; on the last nothing plays", async () => {
+    vi.mocked(backend.Download).mockRejectedValue("Video unavailable");
+    const notices: (string | null)[] = [];
+    appStore.subscribe((now, before) => now.notice !== before.notice && notices.push(now.notice));
+    start();
+    playQueue([one, two], 0);
+    await flush();
+    expect(notices).toEqual([
+      'Couldn\'t download "Song 1": Video unavailable',
+      'Couldn\'t download "Song 2": Video unavailable',
+    ]);
+    expect(index()).toBe(1);
+    expect(audio.play).not.toHaveBeenCalled();
+    expect(playback.state.getState().loading).toBe(false);
+  });
+
+  test("a download that answers after the song changed is ignored", async () => {
+    const answers: ((removed: string[]) => void)[] = [];
+    vi.mocked(backend.Download).mockImplementation(() => new Promise((done) => answers.push(done)));
+    start();
+    playQueue([one, two], 0);
+    playQueue([one, two], 1);
+    answers[1]!([]);
+    await flush();
+    answers[0]!([]);
+    await flush();
+    expect(audio.play).toHaveBeenCalledOnce();
+    expect(audio.src).toBe(`/audio/${two.id}`);
+  });
+
+  test("a mode change applies from the next song on", async () => {
+    vi.mocked(backend.Download).mockResolvedValue([]);
+    start();
+    playQueue([one, two], 0);
+    appStore.getState().setMode("stream");
+    await flush();
+    expect(backend.Download).toHaveBeenCalledOnce();
+    playQueue([one, two], 1);
+    expect(backend.Download).toHaveBeenCalledOnce();
+    expect(audio.src).toBe(`/audio/${two.id}`);
+  });
+});
+
+describe("controls", () => {
+  beforeEach(() => {
+    appStore.setState({ mode: "stream" });
+    start();
+    playQueue([one, two, three], 1);
+    audio.emit("canplay");
+  });
+
+  test.each([
+    [5, 1, 0],
+    [3.5, 1, 0],
+    [2, 0, 2],
+  ])("Previous at %s s on the second song: index %i, position %s", (position, expectedIndex, expectedTime) => {
+    audio.currentTime = position;
+    playback.previous();
+    expect(index()).toBe(expectedIndex);
+    if (expectedIndex === 1) expect(audio.currentTime).toBe(expectedTime);
+  });
+
+  test("Previous on the first song within 3 seconds does nothing", () => {
+    playQueue([one, two, three], 0);
+    audio.currentTime = 1;
+    playback.previous();
+    expect(index()).toBe(0);
+    expect(audio.currentTime).toBe(1);
+  });
+
+  test("the toggle pauses and plays, and does nothing while loading", () => {
+    playback.toggle();
+    expect(audio.pause).toHaveBeenCalled();
+    expect(appStore.getState().playing).toBe(false);
+    playback.toggle();
+    expect(appStore.getState().playing).toBe(true);
+    playQueue([one, two, three], 2);
+    const plays = audio.play.mock.calls.length;
+    playback.toggle();
+    playback.toggle();
+    expect(audio.play).toHaveBeenCalledTimes(plays);
+  });
+
+  test("a refusal to play is ignored and playing stays false", async () => {
+    audio.play.mockRejectedValueOnce(new DOMException("no gesture", "NotAllowedError"));
+    audio.pause();
+    playback.toggle();
+    await flush();
+    expect(appStore.getState().playing).toBe(false);
+  });
+
+  test("the element's events drive time, length and playing", () => {
+    audio.currentTime = 12.5;
+    audio.emit("timeupdate");
+    audio.duration = 201.3;
+    audio.emit("loadedmetadata");
+    expect(playback.state.getState()).toMatchObject({ time: 12.5, duration: 201.3 });
+    playback.seek(150);
+    expect(audio.currentTime).toBe(150);
+  });
+});
+
+describe("volume", () => {
+  test("starts at the stored level, 0.8 when none or unreadable, and stores it at once", () => {
+    for (const [stored, level] of [
+      [undefined, 0.8],
+      ["0.35", 0.35],
+      ["0", 0],
+      ["loud", 0.8],
+      ["7", 0.8],
+    ] as const) {
+      storage = new MemoryStorage();
+      audio = new FakeAudio();
+      start(stored === undefined ? {} : { volume: stored });
+      expect(audio.volume).toBe(level);
+      expect(storage.getItem("volume")).toBe(String(level));
+      playback.dispose();
+    }
+    start();
+  });
+
+  test("muting silences the element but never stores 0; moving the slider unmutes", () => {
+    start({ volume: "0.6" });
+    playback.toggleMute();
+    expect(audio.volume).toBe(0);
+    expect(storage.getItem("volume")).toBe("0.6");
+    playback.setVolume(0.3);
+    expect(playback.state.getState().muted).toBe(false);
+    expect(audio.volume).toBe(0.3);
+    expect(storage.getItem("volume")).toBe("0.3");
+  });
+});

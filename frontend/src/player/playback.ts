@@ -1,0 +1,177 @@
+// Plays the store's current song through one audio element: starts each new
+// song by the playback mode, prepares the next one while streaming, follows
+// the element's own events, and moves on at the end of a song or on errors.
+
+import { createStore, type StoreApi } from "zustand";
+import { appStore as defaultStore, isDownloaded, type AppStore } from "../store/appStore";
+import { PrepareStream } from "../store/backend";
+import type { Song } from "../store/records";
+import { currentSong, effectiveVolume, nextSong, previousAction } from "./rules";
+import { storedVolume, storeVolume } from "./volumePreference";
+
+/** What the player needs of the audio element. */
+export type MediaElement = Pick<
+  HTMLMediaElement,
+  "src" | "currentTime" | "duration" | "volume" | "paused" | "play" | "pause" | "addEventListener" | "removeEventListener"
+>;
+
+export interface PlayerState {
+  /** The current song has not yet become playable. */
+  loading: boolean;
+  /** Playback position in seconds. */
+  time: number;
+  /** The song record's length until the element knows its own. */
+  duration: number;
+  /** The level the listener set, 0 to 1; kept while muted. */
+  volume: number;
+  muted: boolean;
+  /** Whether the full-window view is open. */
+  expanded: boolean;
+}
+
+export interface PlaybackDependencies {
+  store: AppStore;
+  prepareStream: (id: string) => Promise<unknown>;
+  storage: Storage | undefined;
+}
+
+export interface Playback {
+  state: StoreApi<PlayerState>;
+  toggle(): void;
+  previous(): void;
+  next(): void;
+  seek(seconds: number): void;
+  setVolume(level: number): void;
+  toggleMute(): void;
+  setExpanded(expanded: boolean): void;
+  /** Lets go of the element and the store. */
+  dispose(): void;
+}
+
+export function audioAddress(id: string): string {
+  return `/audio/${encodeURIComponent(id)}`;
+}
+
+function defaults(): PlaybackDependencies {
+  let storage: Storage | undefined;
+  try {
+    storage = globalThis.localStorage;
+  } catch {
+    storage = undefined; // a page without storage keeps its volume for the run
+  }
+  return { store: defaultStore, prepareStream: PrepareStream, storage };
+}
+
+export function createPlayback(audio: MediaElement, dependencies: Partial<PlaybackDependencies> = {}): Playback {
+  const { store, prepareStream, storage } = { ...defaults(), ...dependencies };
+  const state = createStore<PlayerState>()(() => ({
+    loading: false,
+    time: 0,
+    duration: 0,
+    volume: storedVolume(storage),
+    muted: false,
+    expanded: false,
+  }));
+
+  const current = () => currentSong(store.getState());
+  const step = (offset: number) => store.getState().step(offset);
+
+  function play(song: Song) {
+    audio.src = audioAddress(song.id);
+    // A refusal to start (no user gesture yet, say) leaves the Play button up.
+    audio.play()?.catch(() => {});
+  }
+
+  // Each start counts up; an answer for an older start is void.
+  let starts = 0;
+  function start(song: Song) {
+    const thisStart = ++starts;
+    audio.pause();
+    state.setState({ time: 0, duration: song.duration, loading: true });
+    const now = store.getState();
+    if (now.mode === "stream") {
+      play(song);
+      const next = nextSong(now);
+      if (next && !isDownloaded(now, next.id)) prepareStream(next.id).catch(() => {});
+      return;
+    }
+    void now.download(song).then((onDisk) => {
+      if (thisStart !== starts) return;
+      if (onDisk) play(song);
+      else {
+        state.setState({ loading: false });
+        step(1);
+      }
+    });
+  }
+
+  // The same id at the current position keeps playing where it is.
+  let currentId: string | undefined;
+  function followQueue() {
+    const song = current();
+    if (song?.id === currentId) return;
+    currentId = song?.id;
+    if (song) start(song);
+    else {
+      starts++;
+      audio.pause();
+    }
+  }
+
+  const events: Record<string, () => void> = {
+    play: () => store.getState().setPlaying(true),
+    pause: () => store.getState().setPlaying(false),
+    timeupdate: () => state.setState({ time: audio.currentTime }),
+    loadedmetadata: () => state.setState({ duration: audio.duration }),
+    canplay: () => state.setState({ loading: false }),
+    error: () => {
+      const song = current();
+      if (!song) return;
+      state.setState({ loading: false });
+      store.getState().notify(`Couldn't play "${song.title}", skipping`);
+      step(1);
+    },
+    ended: () => step(1),
+  };
+  for (const [name, listener] of Object.entries(events)) audio.addEventListener(name, listener);
+
+  function applyVolume() {
+    const { volume, muted } = state.getState();
+    audio.volume = effectiveVolume(volume, muted);
+    storeVolume(volume, storage);
+  }
+  applyVolume();
+  const stopVolume = state.subscribe((now, before) => {
+    if (now.volume !== before.volume || now.muted !== before.muted) applyVolume();
+  });
+
+  const stopQueue = store.subscribe(followQueue);
+  followQueue();
+
+  return {
+    state,
+    toggle() {
+      if (!current() || state.getState().loading) return;
+      if (audio.paused) audio.play()?.catch(() => {});
+      else audio.pause();
+    },
+    previous() {
+      if (!current()) return;
+      if (previousAction(audio.currentTime) === "restart") audio.currentTime = 0;
+      else step(-1);
+    },
+    next: () => step(1),
+    seek(seconds) {
+      audio.currentTime = seconds;
+    },
+    setVolume: (volume) => state.setState({ volume, muted: false }),
+    toggleMute: () => state.setState((s) => ({ muted: !s.muted })),
+    setExpanded: (expanded) => state.setState({ expanded }),
+    dispose() {
+      starts++;
+      stopQueue();
+      stopVolume();
+      for (const [name, listener] of Object.entries(events)) audio.removeEventListener(name, listener);
+    },
+  };
+}

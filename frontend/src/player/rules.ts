@@ -1,0 +1,73 @@
+// The player's small decisions, apart from the audio element and the store so
+// that each can be checked with a table.
+
+import type { Song } from "../store/records";
+
+/** Where the player sits in its queue. */
+export interface QueuePosition {
+  queue: readonly Song[];
+  index: number;
+}
+
+export function currentSong({ queue, index }: QueuePosition): Song | undefined {
+  return index >= 0 && index < queue.length ? queue[index] : undefined;
+}
+
+export function nextSong({ queue, index }: QueuePosition): Song | undefined {
+  return currentSong({ queue, index: index + 1 });
+}
+
+/** Next is offered only before the last song. */
+export function hasNext({ queue, index }: QueuePosition): boolean {
+  return index < queue.length - 1;
+}
+
+/** Previous is offered whenever something plays: it restarts the song. */
+export function hasPrevious(position: QueuePosition): boolean {
+  return currentSong(position) !== undefined;
+}
+
+/** The songs waiting after the current one. */
+export function upNextCount({ queue, index }: QueuePosition): number {
+  return Math.max(0, queue.length - index - 1);
+}
+
+/** Within the first seconds of a song, Previous goes back a song; later it
+ * restarts the song. */
+export const restartAfterSeconds = 3;
+
+export function previousAction(position: number): "restart" | "back" {
+  return position > restartAfterSeconds ? "restart" : "back";
+}
+
+export type VolumeIconName = "VolumeX" | "Volume1" | "Volume2";
+
+export function volumeIcon(level: number, muted: boolean): VolumeIconName {
+  if (muted || level <= 0) return "VolumeX";
+  return level < 0.5 ? "Volume1" : "Volume2";
+}
+
+/** The volume the element plays at. */
+export function effectiveVolume(level: number, muted: boolean): number {
+  return muted ? 0 : level;
+}
+
+/** How far a slider is filled, as a CSS percentage; 0% when there is no
+ * length to measure against. */
+export function fillPercent(value: number, maximum: number): string {
+  if (!Number.isFinite(maximum) || maximum <= 0 || !Number.isFinite(value)) return "0%";
+  return `${(value / maximum) * 100}%`;
+}
+
+/** The slider's range: nothing to seek in before the length is known. */
+export function seekableLength(duration: number): number {
+  return Number.isFinite(duration) && duration > 0 ? duration : 0;
+}
+
+/** Elements where Space has a meaning of its own (typing a blank, moving a
+ * slider, ticking a box), so it must not toggle playback there. */
+export function keepsSpace(target: EventTarget | null): boolean {
+  if (!(target instanceof Element)) return false;
+  if (target instanceof HTMLElement && target.isContentEditable) return true;
+  return ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName);
+}

@@ -1,0 +1,15 @@
+/** The end of the set-up sentence: "them" for two tools, "it" for one. */
+export const installObject = (missing: readonly string[]) => (missing.length > 1 ? "them" : "it");
+
+export type InstallState = "fresh" | "installing" | "failed";
+
+export const installLabels: Record<InstallState, string> = {
+  fresh: "Install",
+  installing: "Installing…",
+  failed: "Try again",
+};
+
+export function installState(installing: boolean, error: string): InstallState {
+  if (installing) return "installing";
+  return error !== "" ? "failed" : "fresh";
+}

@@ -1,0 +1,73 @@
+import { Ellipsis, Plus, Trash2 } from "lucide-react";
+import {
+  Menu,
+  MenuContent,
+  MenuItem,
+  MenuSeparator,
+  MenuSub,
+  MenuSubContent,
+  MenuSubTrigger,
+  MenuTrigger,
+} from "../components/Menu";
+import { appStore, useAppStore } from "../store/appStore";
+import type { Song } from "../store/records";
+import { deleteFromDisk } from "./deleteFromDisk";
+import { nextPlaylistName } from "./playlistName";
+
+function addToNewPlaylist(song: Song) {
+  const { playlists, createPlaylist, addToPlaylist } = appStore.getState();
+  addToPlaylist(createPlaylist(nextPlaylistName(playlists.length)), song);
+}
+
+interface TrackMenuProps {
+  song: Song;
+  playlistId?: string;
+  downloaded: boolean;
+}
+
+/** A row's own actions: add to playlists, remove from this one, delete the
+ * download. */
+export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
+  const playlists = useAppStore((s) => s.playlists);
+  const { addToPlaylist, removeFromPlaylist } = appStore.getState();
+
+  return (
+    <Menu modal={false}>
+      <MenuTrigger
+        aria-label="More options"
+        className="grid size-7 place-items-center rounded-full text-muted-foreground opacity-0 transition group-hover:opacity-100 hover:text-white focus-visible:opacity-100 data-[state=open]:opacity-100"
+      >
+        <Ellipsis aria-hidden className="size-5" />
+      </MenuTrigger>
+      <MenuContent align="end" className="w-56">
+        <MenuSub>
+          <MenuSubTrigger>
+            <Plus aria-hidden />
+            Add to playlist
+          </MenuSubTrigger>
+          <MenuSubContent className="max-h-72">
+            <MenuItem onSelect={() => addToNewPlaylist(song)}>New playlist</MenuItem>
+            {playlists.length > 0 && <MenuSeparator />}
+            {playlists.map((playlist) => (
+              <MenuItem key={playlist.id} onSelect={() => addToPlaylist(playlist.id, song)}>
+                <span className="truncate">{playlist.name}</span>
+              </MenuItem>
+            ))}
+          </MenuSubContent>
+        </MenuSub>
+        {playlistId !== undefined && (
+          <MenuItem onSelect={() => removeFromPlaylist(playlistId, song.id)}>
+            <Trash2 aria-hidden />
+            Remove from this playlist
+          </MenuItem>
+        )}
+        {downloaded && (
+          <MenuItem destructive onSelect={() => deleteFromDisk([song])}>
+            <Trash2 aria-hidden />
+            Delete from disk
+          </MenuItem>
+        )}
+      </MenuContent>
+    </Menu>
+  );
+}

@@ -1,0 +1,40 @@
+import type { Song } from "../store/records";
+
+/** How a question names the songs it acts on: one song by its title, more by
+ * their number. */
+export function selectionLabel(songs: readonly Song[]): string {
+  return songs.length === 1 ? `"${songs[0]!.title}"` : `${songs.length} songs`;
+}
+
+/** The rows whose id is selected, in row order. */
+export function selectedSongs(songs: readonly Song[], selected: ReadonlySet<string>): Song[] {
+  return selected.size === 0 ? [] : songs.filter((song) => selected.has(song.id));
+}
+
+/** All rows count as selected when there are rows and every one of them is. */
+export function allSelected(songs: readonly Song[], selected: ReadonlySet<string>): boolean {
+  return songs.length > 0 && selected.size > 0 && songs.every((song) => selected.has(song.id));
+}
+
+/** "Select all": clears a full selection, otherwise selects every row. */
+export function toggleAll(songs: readonly Song[], selected: ReadonlySet<string>): Set<string> {
+  return allSelected(songs, selected) ? new Set() : new Set(songs.map((song) => song.id));
+}
+
+export function toggleOne(selected: ReadonlySet<string>, id: string): Set<string> {
+  const next = new Set(selected);
+  if (!next.delete(id)) next.add(id);
+  return next;
+}
+
+/** What playing a row queues: with an up-next list, the row's song followed
+ * by that list without it; otherwise the list itself from the row on. */
+export function queueFor(
+  songs: readonly Song[],
+  position: number,
+  upNext?: readonly Song[],
+): { queue: Song[]; index: number } {
+  if (!upNext) return { queue: [...songs], index: position };
+  const song = songs[position]!;
+  return { queue: [song, ...upNext.filter((other) => other.id !== song.id)], index: 0 };
+}

@@ -1,0 +1,104 @@
+import { ArrowRight } from "lucide-react";
+import { Chip } from "../components/Chip";
+import { PillButton } from "../components/PillButton";
+import { stagger } from "../components/stagger";
+import { appStore, useAppStore, useDownloadedSongs, type View } from "../store/appStore";
+import type { Song } from "../store/records";
+import { dateChipText, greetingWord } from "./greeting";
+import { ShelfCard } from "./ShelfCard";
+import { recentlySaved } from "./shelves";
+import { SongCard } from "./SongCard";
+
+const setView = (view: View) => appStore.getState().setView(view);
+const play = (songs: readonly Song[], index = 0) => appStore.getState().playQueue([...songs], index);
+
+function Greeting() {
+  const now = new Date();
+  return (
+    <header className="rise mb-14">
+      <Chip text={dateChipText(now)} />
+      <h1 className="mt-5 font-serif text-[5.5rem] leading-[0.9] font-normal tracking-tight">
+        Good <em className="text-primary">{greetingWord(now.getHours())}</em>.
+      </h1>
+    </header>
+  );
+}
+
+function EmptyShelf() {
+  return (
+    <section style={stagger(1)} className="rise my-16 max-w-xl">
+      <p className="font-serif text-4xl text-white/90">
+        Your shelf is empty. Find a song you love and it'll live here, offline, forever.
+      </p>
+      <PillButton label="Search songs" icon={ArrowRight} onClick={() => setView({ kind: "search" })} className="mt-8" />
+    </section>
+  );
+}
+
+function Shelves({ downloads }: { downloads: readonly Song[] }) {
+  const playlists = useAppStore((s) => s.playlists);
+  return (
+    <section aria-label="Shelves" className="mb-20 grid grid-flow-dense auto-rows-[10.5rem] grid-cols-4 gap-4">
+      <ShelfCard
+        large
+        position={1}
+        label="Library"
+        title="Downloads"
+        songs={downloads}
+        open={() => setView({ kind: "downloads" })}
+        play={() => play(downloads)}
+      />
+      {playlists.map((playlist, i) => (
+        <ShelfCard
+          key={playlist.id}
+          position={i + 2}
+          label="Playlist"
+          title={playlist.name}
+          songs={playlist.songs}
+          open={() => setView({ kind: "playlist", id: playlist.id })}
+          play={() => play(playlist.songs)}
+        />
+      ))}
+    </section>
+  );
+}
+
+function RecentlySaved({ songs }: { songs: readonly Song[] }) {
+  return (
+    <section aria-labelledby="recently-saved" style={stagger(3)} className="rise">
+      <div className="flex items-baseline justify-between">
+        <h2 id="recently-saved" className="font-serif text-4xl font-normal tracking-tight">
+          Recently saved
+        </h2>
+        <button
+          type="button"
+          onClick={() => setView({ kind: "downloads" })}
+          className="text-sm text-muted-foreground transition hover:text-white"
+        >
+          See all
+        </button>
+      </div>
+      <ul className="-mx-10 mt-6 flex snap-x snap-mandatory scroll-px-10 gap-5 overflow-x-auto px-10 pb-4 [scrollbar-width:none]">
+        {songs.map((song, i) => (
+          <SongCard key={song.id} song={song} play={() => play(songs, i)} />
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+/** "Listen now": a greeting, the shelves, and the newest downloads. */
+export function HomeView() {
+  const downloads = useDownloadedSongs();
+  const hasPlaylists = useAppStore((s) => s.playlists.length > 0);
+  const recent = recentlySaved(downloads);
+  const empty = !hasPlaylists && downloads.length === 0;
+
+  return (
+    <div className="px-10 pt-14">
+      <Greeting />
+      {empty ? <EmptyShelf /> : <Shelves downloads={downloads} />}
+      {recent.length > 0 && <RecentlySaved songs={recent} />}
+    </div>
+  );
+}

@@ -1,0 +1,57 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import * as backend from "../store/backend";
+import { appStore } from "../store/appStore";
+import { resetAppStore } from "../test/resetAppStore";
+import { SettingsPanel } from "./SettingsPanel";
+
+vi.mock("../store/backend");
+const mocked = vi.mocked(backend);
+
+const radio = (name: string) => screen.getByRole("radio", { name }) as HTMLInputElement;
+const limit = () => screen.queryByRole("combobox", { name: "Keep up to" }) as HTMLSelectElement | null;
+
+describe("SettingsPanel", { timeout: 30_000 }, () => {
+  beforeEach(() => {
+    resetAppStore();
+    vi.resetAllMocks();
+    localStorage.clear();
+  });
+
+  test("in download mode shows the chosen mode and the limit; stream hides the limit and keeps it", () => {
+    appStore.setState({ mode: "download", cacheLimit: 5 * 1024 ** 3 });
+    render(<SettingsPanel />);
+    expect(screen.getByRole("radiogroup", { name: "Playback mode" })).toBeTruthy();
+    expect([radio("Download").checked, radio("Stream").checked]).toEqual([true, false]);
+    expect(limit()!.selectedOptions[0]!.textContent).toBe("5 GB");
+    expect([...limit()!.options].map((o) => o.textContent)).toEqual(["1 GB", "2 GB", "5 GB", "10 GB", "No limit"]);
+
+    fireEvent.click(radio("Stream"));
+    expect(localStorage.getItem("playMode")).toBe("stream");
+    expect(limit()).toBeNull();
+    fireEvent.click(radio("Download"));
+    expect(limit()!.selectedOptions[0]!.textContent).toBe("5 GB");
+    expect(mocked.TrimCache).not.toHaveBeenCalled();
+  });
+
+  test.each([
+    ["1 GB", 1024 ** 3],
+    ["No limit", 0],
+  ])("choosing %s stores it and trims at once", async (label, bytes) => {
+    appStore.setState({ mode: "download" });
+    mocked.TrimCache.mockResolvedValue([]);
+    render(<SettingsPanel />);
+    const option = [...limit()!.options].find((o) => o.textContent === label)!;
+    await act(async () => fireEvent.change(limit()!, { target: { value: option.value } }));
+    expect(localStorage.getItem("cacheLimit")).toBe(String(bytes));
+    expect(mocked.TrimCache).toHaveBeenCalledWith(bytes);
+  });
+
+  test("the options carry their tooltips", () => {
+    render(<SettingsPanel />);
+    expect(radio("Stream").closest("label")!.title).toBe("Play straight from YouTube. Nothing is saved to disk.");
+    expect(radio("Download").closest("label")!.title).toBe(
+      "Save every song you play, for instant replays and offline listening.",
+    );
+  });
+});

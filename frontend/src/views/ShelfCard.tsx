@@ -1,0 +1,60 @@
+import { cn } from "../components/cn";
+import { CoverMosaic } from "../components/CoverMosaic";
+import { PlayButton } from "../components/PlayButton";
+import { stagger } from "../components/stagger";
+import { formatCount } from "../store/format";
+import type { Song } from "../store/records";
+
+interface ShelfCardProps {
+  label: string;
+  title: string;
+  songs: readonly Song[];
+  open: () => void;
+  play: () => void;
+  large?: boolean;
+  position: number;
+}
+
+/** A shelf of the home view: its songs' covers, what it is, and play. A
+ * click anywhere on it opens the shelf; the button inside serves the keyboard. */
+export function ShelfCard({ label, title, songs, open, play, large = false, position }: ShelfCardProps) {
+  return (
+    <div
+      style={stagger(position)}
+      onClick={open}
+      className={cn(
+        "rise group relative cursor-pointer rounded-[1.75rem] bg-white/3 p-1.5 ring-1 ring-white/6 transition duration-700 ease-spring hover:bg-white/6 active:scale-[0.99]",
+        large && "col-span-2 row-span-2",
+      )}
+    >
+      <button
+        type="button"
+        aria-label={`${title}, ${formatCount(songs.length)}`}
+        className="relative block size-full overflow-hidden rounded-[calc(1.75rem-0.375rem)] bg-elevated text-left shadow-[inset_0_1px_0_#ffffff14]"
+      >
+        <CoverMosaic
+          images={songs.map((song) => song.image)}
+          className="absolute inset-0 size-full rounded-none transition-transform duration-[1200ms] ease-spring group-hover:scale-105"
+        />
+        <div className="absolute inset-0 bg-linear-to-t from-black/85 via-black/30 to-transparent" />
+        <div className="absolute inset-x-0 bottom-0 min-w-0 p-5 pr-20">
+          <div className="eyebrow text-white/60">{label}</div>
+          <div className={cn("mt-1.5 truncate font-serif leading-none tracking-tight", large ? "text-5xl" : "text-2xl")}>
+            {title}
+          </div>
+          <div className="mt-1.5 text-xs text-white/60">{formatCount(songs.length)}</div>
+        </div>
+      </button>
+      {songs.length > 0 && (
+        <PlayButton
+          onClick={play}
+          label={`Play ${title}`}
+          className={cn(
+            "absolute right-6.5 bottom-6.5 translate-y-2 opacity-0 group-hover:translate-y-0 group-hover:opacity-100 focus-visible:translate-y-0 focus-visible:opacity-100",
+            large ? "size-14" : "size-10",
+          )}
+        />
+      )}
+    </div>
+  );
+}
