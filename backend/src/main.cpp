@@ -90,7 +90,10 @@ Status runBrowserWindow() {
     if (!server) return std::unexpected(server.error());
     BrowserShell shell(*browser);
     onInterrupt([&shell] { shell.quit(); });
-    return shell.run(windowFor(app, **server, "browser"));
+    WindowOptions window = windowFor(app, **server, "browser");
+    // The browser's command line is readable by every local user.
+    window.pageAddress = (*server)->oneTimeAddress();
+    return shell.run(window);
 }
 
 Status runWindow(ShellKind kind, bool automation) {

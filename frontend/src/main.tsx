@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
+import { installBrowserChromeGuard } from "./frame/browserChrome";
 import { installWindowDrag } from "./frame/windowDrag";
 import { ExportHelpDialog } from "./import/ExportHelpDialog";
 import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
@@ -22,6 +23,7 @@ import "./theme/index.css";
 startSession().catch((reason: unknown) => console.error("session:", reason));
 
 installWindowDrag();
+installBrowserChromeGuard();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

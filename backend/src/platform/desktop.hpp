@@ -22,6 +22,19 @@ Status openInSystemBrowser(const std::string& address);
 // The first program of the list found on PATH, as a full path.
 std::optional<std::string> findProgram(const std::vector<std::string>& names);
 
+// The part of the primary screen that windows may take (less task bars),
+// in the logical pixels that window sizes are given in.
+struct ScreenArea {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// nullopt where the system cannot be asked without a toolkit: there the
+// desktop places new windows itself.
+std::optional<ScreenArea> primaryWorkArea();
+
 // An installed Chromium-family browser that can show the page in app mode:
 // on Windows Edge first, from where it is installed; elsewhere from PATH.
 std::optional<std::string> findChromiumBrowser();

@@ -1,9 +1,11 @@
 #include "server/asset_server.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 #include "core/settings.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
+#include "server/guarded_server.hpp"
 #include "server/request_checks.hpp"
 
 namespace mervo {
@@ -21,8 +24,12 @@ namespace mervo {
 namespace {
 
 constexpr std::string_view tokenHeader = "X-Mervo-Token";
+constexpr std::string_view codeHeader = "X-Mervo-Code";
+// Long enough for a browser's cold start on a slow machine.
+constexpr auto codeLifetime = std::chrono::seconds(60);
 constexpr std::string_view sessionCookie = "mervo_session";
 constexpr std::string_view notFoundText = "404 page not found\n";
+constexpr std::string_view bodyTooLargeText = "request body too large";
 
 // Runs every connection on a thread of its own: a call may take minutes
 // (installing tools, downloading) and must never hold up another request.
@@ -81,27 +88,12 @@ int statusFor(CallOutcome::Kind kind) {
     return 500;
 }
 
-// The library's default lets a second server share a port that one is
-// already listening on (SO_REUSEPORT), and two Mervos started on the same
-// remembered port would then split the page's requests between them. Only
-// the standard reuse of a port whose last connections are still closing is
-// allowed here; on Windows, where SO_REUSEADDR lets a port be taken over,
-// the port is claimed exclusively instead.
-void claimPortAlone(socket_t socket) {
-    int yes = 1;
-#ifdef _WIN32
-    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-#else
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-#endif
-}
-
 }  // namespace
 
 struct AssetServer::Impl {
     App& app;
     Options options;
-    httplib::Server server;
+    GuardedServer server;
     std::thread thread;
     int port = 0;
     std::string token = randomToken();
@@ -109,8 +101,19 @@ struct AssetServer::Impl {
     std::string policy = contentSecurityPolicy();
     HttpHandler pageHandler;
     std::mutex requestLogMu;  // one line at a time into the request log
+    std::mutex codeMu;        // guards code and codeExpiry
+    std::string code;         // the one-time code a window may still redeem, "" when none
+    std::chrono::steady_clock::time_point codeExpiry;
 
-    Impl(App& app, Options options) : app(app), options(std::move(options)) {}
+    Impl(App& app, Options options)
+        : app(app), options(std::move(options)), server(limitsFor(this->options)) {}
+
+    static ConnectionLimits limitsFor(const Options& options) {
+        ConnectionLimits limits = options.limits;
+        // Chunk framing adds a little to the body on the wire.
+        limits.bodyBytes = 2 * static_cast<std::uint64_t>(options.bodyLimit) + 64 * 1024;
+        return limits;
+    }
 
     bool hasToken(const httplib::Request& request) const {
         return equalSecrets(request.get_header_value(std::string(tokenHeader)), token);
@@ -120,10 +123,53 @@ struct AssetServer::Impl {
         return equalSecrets(cookieValue(request.get_header_value("Cookie"), sessionCookie), sessionSecret);
     }
 
-    // Calls must come from our own page: the token proves it read our
-    // address, the Origin that no other site's page sent it.
-    bool mayCall(const httplib::Request& request) const {
-        return hasToken(request) && isOwnOrigin(request.get_header_value("Origin"), port);
+    std::string issueCode() {
+        std::lock_guard lock(codeMu);
+        code = randomToken();
+        codeExpiry = std::chrono::steady_clock::now() + codeLifetime;
+        return code;
+    }
+
+    // A code is good once, and only within its lifetime.
+    bool redeemCode(std::string_view offered) {
+        std::lock_guard lock(codeMu);
+        bool good = !code.empty() && equalSecrets(offered, code) && std::chrono::steady_clock::now() < codeExpiry;
+        if (good) code.clear();
+        return good;
+    }
+
+    // The token itself goes only to a window that redeems this start's code.
+    void handOverToken(const httplib::Request& request, httplib::Response& response) {
+        if (!redeemCode(request.get_header_value(std::string(codeHeader)))) {
+            return answerText(response, 403, "forbidden: this window's one-time code was used or has expired; start Mervo again");
+        }
+        response.set_header("Cache-Control", "no-store");
+        answerText(response, 200, token);
+    }
+
+    struct Refusal {
+        int status;
+        std::string_view text;
+    };
+
+    // Everything that can be judged from the head alone is judged here,
+    // before the library reads a byte of the body.
+    std::optional<Refusal> refusalOf(const httplib::Request& request) const {
+        if (!isOwnHost(request.get_header_value("Host"), port)) return Refusal{403, "forbidden: unexpected host"};
+        if (request.method != "POST") return std::nullopt;
+        // Calls must come from our own page: the token (or, for the token
+        // itself, the one-time code) proves it read our address, the Origin
+        // that no other site's page sent it.
+        if (!isOwnOrigin(request.get_header_value("Origin"), port)) return Refusal{403, "forbidden"};
+        if (request.path != "/token" && !hasToken(request)) return Refusal{403, "forbidden"};
+        // Nothing of ours compresses a request; unpacking one costs memory
+        // that its packed size does not show.
+        if (request.has_header("Content-Encoding")) return Refusal{415, "content encoding not accepted"};
+        if (request.get_header_value_count("Content-Length") > 0 &&
+            request.get_header_value<std::uint64_t>("Content-Length") > options.bodyLimit) {
+            return Refusal{413, bodyTooLargeText};
+        }
+        return std::nullopt;
     }
 
     void serveFile(const httplib::Request& request, httplib::Response& response) const {
@@ -144,9 +190,22 @@ struct AssetServer::Impl {
         answerText(response, 404, notFoundText);
     }
 
-    void serveCall(const httplib::Request& request, httplib::Response& response) {
-        if (!mayCall(request)) return answerText(response, 403, "forbidden");
-        Json arguments = parseCallArguments(request.body);
+    // The body is read here, after every check, and never beyond the limit,
+    // however it is framed.
+    void serveCall(const httplib::Request& request, httplib::Response& response,
+                   const httplib::ContentReader& readBody) {
+        std::string body;
+        bool tooLarge = false;
+        bool whole = readBody([&](const char* data, size_t length) {
+            tooLarge = body.size() + length > options.bodyLimit;
+            if (!tooLarge) body.append(data, length);
+            return !tooLarge;
+        });
+        if (!whole) {
+            GuardedServer::closeAfterAnswer();
+            return answerText(response, tooLarge ? 413 : 400, tooLarge ? bodyTooLargeText : "the body was cut short");
+        }
+        Json arguments = parseCallArguments(body);
         if (arguments.is_discarded()) {
             return answerText(response, 400, "error parsing arguments: the body is not valid JSON");
         }
@@ -157,8 +216,7 @@ struct AssetServer::Impl {
         response.set_content(callResultText(outcome.result), "application/json");
     }
 
-    void openSession(const httplib::Request& request, httplib::Response& response) const {
-        if (!mayCall(request)) return answerText(response, 403, "forbidden");
+    void openSession(httplib::Response& response) const {
         response.status = 204;
         response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", sessionCookie,
                                                       sessionSecret));
@@ -176,33 +234,32 @@ struct AssetServer::Impl {
         server.set_tcp_nodelay(true);
         // A seeking player asks for many ranges; the connection stays for them.
         server.set_keep_alive_max_count(100000);
-        server.set_socket_options(claimPortAlone);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            // The library would cut any answer, errors included, to the
-            // request's Range without checking it against the answer. The
-            // audio route answers ranges itself and nothing else takes them,
-            // so the library's copy of the parsed ranges goes. The request is
-            // the server's own mutable object, handed to this hook as const.
-            const_cast<httplib::Request&>(request).ranges.clear();
-            if (!isOwnHost(request.get_header_value("Host"), port)) {
-                answerText(response, 403, "forbidden: unexpected host");
-                return httplib::Server::HandlerResponse::Handled;
-            }
             // Compression only costs time on loopback (the library compresses
             // with brotli at its slowest setting: seconds for a large library),
             // so answers are never compressed.
             const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+            if (auto refusal = refusalOf(request)) {
+                answerText(response, refusal->status, refusal->text);
+                // The body of a refused request is never read.
+                GuardedServer::closeAfterAnswer();
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
         server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-            if (response.status == 413) answerText(response, 413, "request body too large");
+            if (response.status == 413) answerText(response, 413, bodyTooLargeText);
         });
-        server.Post(R"(/rpc/([A-Za-z]+))", [this](const httplib::Request& request, httplib::Response& response) {
-            serveCall(request, response);
+        server.Post(R"(/rpc/([A-Za-z]+))", [this](const httplib::Request& request, httplib::Response& response,
+                                                  const httplib::ContentReader& readBody) {
+            serveCall(request, response, readBody);
         });
-        server.Post("/session", [this](const httplib::Request& request, httplib::Response& response) {
-            openSession(request, response);
+        server.Post("/session", [this](const httplib::Request&, httplib::Response& response) {
+            openSession(response);
+        });
+        server.Post("/token", [this](const httplib::Request& request, httplib::Response& response) {
+            handOverToken(request, response);
         });
         server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             serveGet(request, response);
@@ -237,14 +294,9 @@ AssetServer::~AssetServer() { stop(); }
 Result<std::unique_ptr<AssetServer>> AssetServer::start(App& app, Options options) {
     auto impl = std::make_unique<Impl>(app, std::move(options));
     impl->route();
-    int port = impl->options.port;
-    if (port == 0) {
-        port = impl->server.bind_to_any_port("127.0.0.1");
-        if (port < 0) return fail("can't listen on 127.0.0.1: no free port");
-    } else if (!impl->server.bind_to_port("127.0.0.1", port)) {
-        return fail(fmt::format("can't listen on 127.0.0.1:{}: the port is taken or not allowed", port));
-    }
-    impl->port = port;
+    auto port = impl->server.listenOnLoopback(impl->options.port);
+    if (!port) return std::unexpected(port.error());
+    impl->port = *port;
     impl->thread = std::thread([server = &impl->server] { server->listen_after_bind(); });
     // A stop before the accept loop has begun would be lost; the loop starts
     // within moments of the thread.
@@ -259,6 +311,8 @@ const std::string& AssetServer::token() const { return impl_->token; }
 std::string AssetServer::baseAddress() const { return fmt::format("http://127.0.0.1:{}/", impl_->port); }
 
 std::string AssetServer::pageAddress() const { return baseAddress() + "#token=" + impl_->token; }
+
+std::string AssetServer::oneTimeAddress() { return baseAddress() + "#code=" + impl_->issueCode(); }
 
 void AssetServer::stop() {
     if (!impl_->thread.joinable()) return;

@@ -7,6 +7,7 @@
 #include "core/app.hpp"
 #include "core/error.hpp"
 #include "server/embedded_files.hpp"
+#include "server/connection_limits.hpp"
 
 namespace mervo {
 
@@ -17,14 +18,17 @@ namespace mervo {
 // request is served only when its Host names us (against DNS rebinding); a
 // call also needs this start's random token and, when the browser names an
 // Origin, our own; audio needs the session cookie the page gets in exchange
-// for the token. Each connection is served on a thread of its own, so slow
-// operations never hold up the page's other requests.
+// for the token. All of that is judged from a request's head, before its
+// body is read. Each connection is served on a thread of its own, so slow
+// operations never hold up the page's other requests; how many there may be
+// and what a client may cost before a handler runs is in ConnectionLimits.
 class AssetServer {
 public:
     struct Options {
         int port = 0;  // 0: any free port
         std::span<const EmbeddedFile> files = embeddedFiles();
         std::size_t bodyLimit = 64 << 20;
+        ConnectionLimits limits;
         // Sees every page request first: answers it, or hands it on to the
         // page's files (the audio route stands here).
         HttpMiddleware middleware;
@@ -41,8 +45,14 @@ public:
     const std::string& token() const;
     // "http://127.0.0.1:<port>/", the page's origin with a slash.
     std::string baseAddress() const;
-    // The address a window opens: the base with "#token=<token>".
+    // The address a window opens when no other process can read it: the
+    // base with "#token=<token>".
     std::string pageAddress() const;
+    // The address for a window started with it on its command line, which
+    // every local user can read: the base with "#code=<code>". The page
+    // trades the code for the token once (POST /token with the code in
+    // X-Mervo-Code), within a minute; a new address voids the last code.
+    std::string oneTimeAddress();
 
     // Stops accepting, lets running requests finish and joins the server thread.
     void stop();

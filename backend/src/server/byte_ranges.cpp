@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
+#include "server/request_checks.hpp"
 
 namespace mervo {
 
@@ -77,16 +78,17 @@ bool isEntityTagList(std::string_view value) { return trimSpace(value) == "*"; }
 }  // namespace
 
 RangeRequest parseRanges(std::string_view header, std::uint64_t size) {
-    if (header.empty()) return {};
+    // A range unit is case-insensitive; a Range in another unit, or one
+    // that does not parse, is ignored and the whole content served.
     constexpr std::string_view unit = "bytes=";
-    if (!startsWith(header, unit)) return {RangeRequest::Kind::invalid, {}};
+    if (header.size() < unit.size() || !equalsIgnoringAsciiCase(header.substr(0, unit.size()), unit)) return {};
     std::vector<ByteRange> ranges;
     bool beyondEnd = false;
     for (std::string_view spec : splitAll(header.substr(unit.size()), ',')) {
         spec = trimSpace(spec);
         if (spec.empty()) continue;
         auto range = parseRangeSpec(spec, size, beyondEnd);
-        if (!range) return {RangeRequest::Kind::invalid, {}};
+        if (!range) return {};
         if (range->start < size || range->length > 0) ranges.push_back(*range);
     }
     if (ranges.empty()) {

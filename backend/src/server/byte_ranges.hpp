@@ -23,7 +23,6 @@ struct RangeRequest {
         whole,          // no usable Range: 200 with every byte
         partial,        // 206 with these ranges
         unsatisfiable,  // every range starts at or beyond the end: 416 with "bytes */<size>"
-        invalid,        // not a byte-range set: 416
     };
     Kind kind = Kind::whole;
     std::vector<ByteRange> ranges;
@@ -31,7 +30,9 @@ struct RangeRequest {
     bool operator==(const RangeRequest&) const = default;
 };
 
-// Reads a Range header against content of the given size. Ends beyond the
+// Reads a Range header against content of the given size. A header in a
+// unit other than bytes (in any letter case), or one that does not parse,
+// is ignored: the whole content is served. Ends beyond the
 // content are cut to it; ranges that start beyond it are dropped; a request
 // whose ranges add up to more than the content is served whole (a client
 // that asks so much gains nothing from parts); on empty content a range is

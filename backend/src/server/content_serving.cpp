@@ -69,7 +69,6 @@ void serveContent(const httplib::Request& request, httplib::Response& response, 
     RangeRequest ranges = parseRanges(rangeHeader, content.size);
     const std::string& type = content.contentType;
     switch (ranges.kind) {
-        case RangeRequest::Kind::invalid: return answerPlainText(response, 416, "invalid range");
         case RangeRequest::Kind::unsatisfiable:
             response.set_header("Content-Range", fmt::format("bytes */{}", content.size));
             return answerPlainText(response, 416, "invalid range: failed to overlap");

@@ -1,5 +1,6 @@
 #include "server/request_checks.hpp"
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -16,6 +17,13 @@ bool isOwnHost(std::string_view host, int port) {
 bool isOwnOrigin(std::string_view origin, int port) {
     return origin.empty() || origin == fmt::format("http://127.0.0.1:{}", port) ||
            origin == fmt::format("http://localhost:{}", port);
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
 }
 
 bool equalSecrets(std::string_view a, std::string_view b) {

@@ -13,6 +13,10 @@ bool isOwnHost(std::string_view host, int port);
 // An Origin header is acceptable when absent or naming this server's origin.
 bool isOwnOrigin(std::string_view origin, int port);
 
+// Compares ASCII letters without regard to case, as HTTP compares header
+// names, range units and the like.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Compares secrets in time independent of where they first differ.
 bool equalSecrets(std::string_view a, std::string_view b);
 

@@ -1,5 +1,6 @@
 #include "shell/browser_shell.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include <fmt/format.h>
@@ -11,7 +12,18 @@
 
 namespace mervo {
 
-std::vector<std::string> browserArguments(const WindowOptions& window, bool runningAsRoot) {
+namespace {
+
+// A window larger than the area starts at its top left corner.
+std::string centredPosition(const ScreenArea& screen, int width, int height) {
+    return fmt::format("--window-position={},{}", screen.left + std::max(0, (screen.width - width) / 2),
+                       screen.top + std::max(0, (screen.height - height) / 2));
+}
+
+}  // namespace
+
+std::vector<std::string> browserArguments(const WindowOptions& window, bool runningAsRoot,
+                                          std::optional<ScreenArea> screen) {
     std::vector<std::string> args{
         "--app=" + window.pageAddress,
         "--user-data-dir=" + window.profileFolder,
@@ -21,6 +33,7 @@ std::vector<std::string> browserArguments(const WindowOptions& window, bool runn
         // Songs start from the queue without a click.
         "--autoplay-policy=no-user-gesture-required",
     };
+    if (screen) args.push_back(centredPosition(*screen, window.width, window.height));
     if (runningAsRoot) args.push_back("--no-sandbox");
     return args;
 }
@@ -37,7 +50,7 @@ Status BrowserShell::run(const WindowOptions& window) {
     // The browser's own chatter on standard error is kept, not shown: the
     // last line of it explains a failed start.
     auto completion = runCommand(Command{.program = browser_,
-                                         .args = browserArguments(window, runningAsRoot()),
+                                         .args = browserArguments(window, runningAsRoot(), primaryWorkArea()),
                                          .stop = stop_.get_token()});
     if (!completion) return fail(fmt::format("can't start the browser: {}", completion.error().message()));
     if (completion->killed || completion->succeeded()) return {};

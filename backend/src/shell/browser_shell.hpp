@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_options.hpp"
 
@@ -35,8 +36,10 @@ private:
     std::stop_source stop_;
 };
 
-// The browser's command-line arguments. Chromium refuses to run as root
-// with its sandbox, so only then is the sandbox switched off.
-std::vector<std::string> browserArguments(const WindowOptions& window, bool runningAsRoot);
+// The browser's command-line arguments: the window centred on the screen
+// when its area is known. Chromium refuses to run as root with its sandbox,
+// so only then is the sandbox switched off.
+std::vector<std::string> browserArguments(const WindowOptions& window, bool runningAsRoot,
+                                          std::optional<ScreenArea> screen = std::nullopt);
 
 }  // namespace mervo

@@ -15,8 +15,8 @@ struct WindowOptions {
     int height = 800;
     int minWidth = 900;
     int minHeight = 600;
-    // The page's address with its token, and the origin that navigation is
-    // held to ("http://127.0.0.1:<port>").
+    // The page's address with its token or one-time code, and the origin
+    // that navigation is held to ("http://127.0.0.1:<port>").
     std::string pageAddress;
     std::string origin;
     // Where the web engine keeps the page's storage (its preferences) and

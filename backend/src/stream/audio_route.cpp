@@ -22,6 +22,19 @@ namespace {
 
 constexpr std::string_view audioPrefix = "/audio/";
 
+// Trimming removes the songs used longest ago first, so serving a song marks
+// it used by moving its modification time on. That time is also the
+// answer's Last-Modified, against which the player's later range requests
+// (If-Range) and conditional requests are judged: moved on every request, it
+// would void them within a song and have the whole file sent again. Moved
+// at most this often, it holds through a playback and still tells trimming
+// which songs were played lately.
+constexpr auto useMarkInterval = std::chrono::minutes(10);
+
+bool dueForUseMark(std::filesystem::file_time_type modified) {
+    return std::filesystem::file_time_type::clock::now() - modified >= useMarkInterval;
+}
+
 using File = std::shared_ptr<std::FILE>;
 
 // The standard answer for a file that cannot be opened.
@@ -84,8 +97,8 @@ void App::serveAudio(const httplib::Request& request, httplib::Response& respons
     std::error_code error;
     auto fileStatus = std::filesystem::status(file, error);
     if (error || !std::filesystem::exists(fileStatus)) return serveStream(request, response, id);
-    // Trimming removes the songs used longest ago first.
-    (void)touchFile(file);
+    auto modified = std::filesystem::last_write_time(file, error);
+    if (!error && dueForUseMark(modified)) (void)touchFile(file);
     serveFile(request, response, file);
 }
 

@@ -146,6 +146,59 @@ TEST_F(AssetServerTest, AnswersCallsByOutcome) {
     EXPECT_EQ(unknown->status, 404);
 }
 
+// The HTTP library would answer a Range it cannot parse with a bare 416
+// before any route ran.
+TEST_F(AssetServerTest, AStrayRangeNeverKeepsARequestFromRunning) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    FakeYtDlp fake(nlohmann::json::array({{{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
+    startServer({});
+    for (const char* range : {"bytes=abc", "bytes=0-1", "items=1-2"}) {
+        auto page = client().Get("/", {{"Range", range}});
+        ASSERT_TRUE(page) << range;
+        EXPECT_EQ(page->status, 200) << range;
+        EXPECT_EQ(page->body, pageFiles[0].content) << range;
+        EXPECT_FALSE(page->has_header("Content-Range")) << range;
+    }
+    auto headers = callHeaders();
+    headers.emplace("Range", "bytes=x");
+    auto call = callSearch(headers);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->status, 200);
+    EXPECT_EQ(fake.calls().size(), 1u);
+}
+
+// A browser window's address is on its command line, which every local
+// user can read; what it carries is good for one exchange only.
+TEST_F(AssetServerTest, HandsOverTheTokenOnceForAOneTimeCode) {
+    startServer({});
+    auto codeOf = [](const std::string& address) { return address.substr(address.find("#code=") + 6); };
+    auto redeem = [this](const std::string& code, httplib::Headers headers = {}) {
+        headers.emplace("X-Mervo-Code", code);
+        auto answer = client().Post("/token", headers, "", "text/plain");
+        return answer ? answer->status : -1;
+    };
+    std::string address = server->oneTimeAddress();
+    EXPECT_TRUE(address.starts_with(server->baseAddress() + "#code="));
+    EXPECT_EQ(address.find(server->token()), std::string::npos);
+    std::string code = codeOf(address);
+
+    EXPECT_EQ(redeem(""), 403);
+    EXPECT_EQ(redeem(std::string(code.size(), '0')), 403);
+    EXPECT_EQ(redeem(code, {{"Origin", "https://evil.example"}}), 403);
+    auto handed = client().Post("/token", {{"X-Mervo-Code", code}}, "", "text/plain");
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->status, 200);
+    EXPECT_EQ(handed->body, server->token());
+    EXPECT_EQ(handed->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(redeem(code), 403);  // used up
+
+    // A newer address voids the code of an older one.
+    std::string older = codeOf(server->oneTimeAddress());
+    std::string newer = codeOf(server->oneTimeAddress());
+    EXPECT_EQ(redeem(older), 403);
+    EXPECT_EQ(redeem(newer), 200);
+}
+
 TEST_F(AssetServerTest, AudioNeedsTheSessionCookie) {
     startServer({});
     auto refused = client().Get("/audio/aaaaaaaaaaa");

@@ -30,10 +30,16 @@ TEST(ParseRanges, FollowsTheByteRangeRules) {
              Case{"bytes=0-", 0, {}},  // empty content: the range is ignored
              Case{"bytes=-10", 0, {}},
              Case{"bytes=0-999,0-999", 1000, {}},  // more than the whole: served whole
-             Case{"bytes=9-0", 1000, {Kind::invalid, {}}},
-             Case{"bytes=x-1", 1000, {Kind::invalid, {}}},
-             Case{"bytes=-", 1000, {Kind::invalid, {}}},
-             Case{"items=0-1", 1000, {Kind::invalid, {}}},
+             Case{"BYTES=0-99", 1000, {Kind::partial, {{0, 100}}}},  // the unit in any case
+             Case{"Bytes=-1", 1000, {Kind::partial, {{999, 1}}}},
+             // Not a byte-range set, or another unit: ignored, served whole.
+             Case{"bytes=9-0", 1000, {}},
+             Case{"bytes=x-1", 1000, {}},
+             Case{"bytes=-", 1000, {}},
+             Case{"bytes=0-1,x", 1000, {}},
+             Case{"items=0-1", 1000, {}},
+             Case{"bytes", 1000, {}},
+             Case{"bytes 0-1", 1000, {}},
          }) {
         EXPECT_EQ(parseRanges(c.header, c.size), c.expected) << c.header << " of " << c.size;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/browser_shell.hpp"
 #include "shell/shell_choice.hpp"
 
@@ -52,6 +54,25 @@ TEST(BrowserShell, StartsAnAppWindowWithItsOwnProfile) {
     EXPECT_EQ(browserArguments(window, false), expected);
     expected.push_back("--no-sandbox");
     EXPECT_EQ(browserArguments(window, true), expected);
+}
+
+TEST(BrowserShell, CentresTheWindowOnTheScreenWhenItsAreaIsKnown) {
+    WindowOptions window{.pageAddress = "http://127.0.0.1:5/#code=c"};
+    struct Case {
+        ScreenArea screen;
+        std::string position;
+    };
+    for (const Case& c : {
+             Case{{0, 0, 1920, 1040}, "--window-position=320,120"},
+             Case{{1920, 40, 2560, 1400}, "--window-position=2560,340"},  // a second screen; a bar above
+             Case{{0, 0, 1024, 700}, "--window-position=0,0"},            // smaller than the window
+         }) {
+        auto args = browserArguments(window, false, c.screen);
+        EXPECT_NE(std::find(args.begin(), args.end(), c.position), args.end()) << c.position;
+    }
+    auto unknown = browserArguments(window, false, std::nullopt);
+    EXPECT_TRUE(std::none_of(unknown.begin(), unknown.end(),
+                             [](const std::string& arg) { return arg.starts_with("--window-position"); }));
 }
 
 }  // namespace

@@ -136,6 +136,27 @@ TEST_F(AudioRouteTest, ServesADownloadedFileAndMarksItUsed) {
     EXPECT_EQ(loadCount(), 0);
 }
 
+// The mark is also the validator of the player's later requests within the
+// same playback, so it does not move again right away.
+TEST_F(AudioRouteTest, ARecentlyMarkedSongKeepsItsValidator) {
+    auto path = app->audioPath(downloadedID);
+    auto recent = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now()) -
+                  std::chrono::seconds(30);
+    std::filesystem::last_write_time(path, recent);
+
+    auto first = get("/audio/downloaded1", {{"Range", "bytes=0-9"}});
+    ASSERT_TRUE(first);
+    std::string validator = first->get_header_value("Last-Modified");
+    auto resumed = get("/audio/downloaded1", {{"Range", "bytes=10-19"}, {"If-Range", validator}});
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->status, 206);
+    EXPECT_EQ(resumed->body, fileBytes.substr(10, 10));
+    auto unchanged = get("/audio/downloaded1", {{"If-Modified-Since", validator}});
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->status, 304);
+    EXPECT_EQ(std::filesystem::last_write_time(path), recent);
+}
+
 TEST_F(AudioRouteTest, FileAnswersFollowRangesAndConditions) {
     // Every answer marks the file as used, so its time moves on with each
     // request: the conditions are judged against dates far from it.
@@ -151,6 +172,13 @@ TEST_F(AudioRouteTest, FileAnswersFollowRangesAndConditions) {
              Case{"last bytes", {{"Range", "bytes=-100"}}, 206, fileBytes.substr(900), "bytes 900-999/1000"},
              Case{"beyond the end", {{"Range", "bytes=1000-"}}, 416, "invalid range: failed to overlap\n",
                   "bytes */1000"},
+             Case{"last position past the end", {{"Range", "bytes=990-5000"}}, 206, fileBytes.substr(990),
+                  "bytes 990-999/1000"},
+             Case{"unit in capitals", {{"Range", "BYTES=10-19"}}, 206, fileBytes.substr(10, 10), "bytes 10-19/1000"},
+             // HTTP has a server ignore a Range it cannot use.
+             Case{"another unit", {{"Range", "items=0-9"}}, 200, fileBytes, ""},
+             Case{"unparsable", {{"Range", "bytes=9-0"}}, 200, fileBytes, ""},
+             Case{"not a range at all", {{"Range", "garbage"}}, 200, fileBytes, ""},
              Case{"not modified", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, 304, "", ""},
              Case{"modified since", {{"If-Modified-Since", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 200, fileBytes, ""},
              Case{"unmodified since failed", {{"If-Unmodified-Since", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 412, "", ""},

@@ -61,6 +61,39 @@ describe("the token", () => {
   });
 });
 
+describe("a one-time code", () => {
+  beforeEach(() => {
+    sessionStorage.clear();
+    forgetToken();
+    history.replaceState(null, "", "/#code=one-time");
+    takeToken();
+  });
+
+  const urls = () => fetchMock.mock.calls.map(([url]) => url as string);
+
+  test("leaves the address bar and is traded once for the token that calls carry", async () => {
+    expect(window.location.hash).toBe("");
+    fetchMock.mockImplementation(async (url: string) =>
+      url === "/token" ? answer({ status: 200, body: "real-token", type: "text/plain" }) : answer({ status: 200, body: "[]" }),
+    );
+    await Promise.all([backend.Downloaded(), backend.Search("x")]);
+    expect(urls().filter((url) => url === "/token")).toHaveLength(1);
+    const [, tokenInit] = fetchMock.mock.calls.find(([url]) => url === "/token")!;
+    expect(tokenInit.headers["X-Mervo-Code"]).toBe("one-time");
+    for (const [url, init] of fetchMock.mock.calls) {
+      if (url !== "/token") expect(init.headers["X-Mervo-Token"]).toBe("real-token");
+    }
+    expect(sessionStorage.getItem("mervo.token")).toBe("real-token");
+  });
+
+  test("that is refused fails every call with the reason, and no call goes out", async () => {
+    fetchMock.mockResolvedValue(answer({ status: 403, body: "forbidden: used", type: "text/plain" }));
+    await expect(backend.Downloaded()).rejects.toBe("forbidden: used");
+    await expect(backend.Search("x")).rejects.toBe("forbidden: used");
+    expect(urls()).toEqual(["/token"]);
+  });
+});
+
 describe("a call", () => {
   test("posts its arguments as a JSON array with the token", async () => {
     respondWith({ status: 200, body: "[]" });

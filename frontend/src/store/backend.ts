@@ -51,11 +51,12 @@ async function argumentsJson(args: unknown[]): Promise<string> {
 async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
   let response: Response;
   try {
+    const token = await currentToken();
     response = await fetch(`/rpc/${operation}`, {
       method: "POST",
       headers: {
         "Content-Type": "application/json",
-        "X-Mervo-Token": currentToken(),
+        "X-Mervo-Token": token,
       },
       body: await argumentsJson(args),
     });

@@ -53,4 +53,6 @@ Status openInSystemBrowser(const std::string& address) {
     return {};
 }
 
+std::optional<ScreenArea> primaryWorkArea() { return std::nullopt; }
+
 }  // namespace mervo

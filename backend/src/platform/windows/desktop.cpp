@@ -164,4 +164,17 @@ Status openInSystemBrowser(const std::string& address) {
     return {};
 }
 
+std::optional<ScreenArea> primaryWorkArea() {
+    RECT area{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return std::nullopt;
+    // The program is DPI-aware, so the area comes in physical pixels; a
+    // browser takes window positions in logical ones.
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    auto logical = [dpi](LONG pixels) { return static_cast<int>(MulDiv(pixels, 96, dpi > 0 ? dpi : 96)); };
+    return ScreenArea{logical(area.left), logical(area.top), logical(area.right - area.left),
+                      logical(area.bottom - area.top)};
+}
+
 }  // namespace mervo

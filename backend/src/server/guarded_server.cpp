@@ -1,0 +1,276 @@
+#include "server/guarded_server.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include "server/request_head.hpp"
+
+namespace mervo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Set by a handler that leaves its request's body unread, read by the loop
+// of the connection that the handler runs on.
+thread_local bool closeRequested = false;
+
+#ifdef _WIN32
+#ifndef WSA_FLAG_NO_HANDLE_INHERIT
+#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
+#endif
+
+int pollSocket(pollfd* fds, int count, int milliseconds) { return ::WSAPoll(fds, count, milliseconds); }
+void closeSocket(socket_t sock) { ::closesocket(sock); }
+void shutdownSocket(socket_t sock) { ::shutdown(sock, SD_BOTH); }
+constexpr int sendFlags = 0;
+
+// No child process inherits the listening socket.
+socket_t newStreamSocket() {
+    return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+}
+
+// SO_REUSEADDR on Windows lets another program take a port in use, so the
+// port is claimed exclusively instead.
+void claimPortAlone(socket_t sock) {
+    BOOL yes = TRUE;
+    ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+}
+#else
+int pollSocket(pollfd* fds, int count, int milliseconds) {
+    int ready;
+    while ((ready = ::poll(fds, static_cast<nfds_t>(count), milliseconds)) < 0 && errno == EINTR) {
+    }
+    return ready;
+}
+void closeSocket(socket_t sock) { ::close(sock); }
+void shutdownSocket(socket_t sock) { ::shutdown(sock, SHUT_RDWR); }
+constexpr int sendFlags = MSG_NOSIGNAL;
+
+socket_t newStreamSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+
+// Only the standard reuse of a port whose last connections are still
+// closing; never SO_REUSEPORT, which would let a second Mervo on the same
+// remembered port split the page's requests with this one.
+void claimPortAlone(socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+#endif
+
+int waitFor(socket_t sock, short events, std::chrono::milliseconds timeout) {
+    pollfd watched{};
+    watched.fd = sock;
+    watched.events = events;
+    return pollSocket(&watched, 1, static_cast<int>(timeout.count()));
+}
+
+bool endpointOf(socket_t sock, bool peer, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? ::getpeername(sock, raw, &length) : ::getsockname(sock, raw, &length)) != 0) return false;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    } else {
+        return false;
+    }
+    ip = text;
+    return true;
+}
+
+std::string plainAnswer(int status, std::string_view reason, std::string_view text) {
+    return fmt::format(
+        "HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+        status, reason, text.size(), text);
+}
+
+// One connection's bytes: the loop reads each head into it, the library
+// then reads that head (less its Range lines) and the body through it.
+class ConnectionStream final : public httplib::Stream {
+public:
+    enum class Head { ready, ended, tooLarge };
+
+    ConnectionStream(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
+
+    // Reads the next request's head; ends when the client closes or stays
+    // silent, when the head does not come whole within the deadline, and
+    // when the server stops listening.
+    Head awaitHead(const std::atomic<socket_t>& listener) {
+        received_.erase(0, receivedRead_);
+        receivedRead_ = 0;
+        head_.clear();
+        headRead_ = 0;
+        bodyRead_ = 0;
+        range_.reset();
+        auto deadline = Clock::now() + limits_.headDeadline;
+        for (;;) {
+            if (auto length = headLength(received_)) {
+                if (*length > limits_.headBytes) return Head::tooLarge;
+                PreparedHead head = prepareHead(std::string_view(received_).substr(0, *length));
+                head_ = std::move(head.head);
+                range_ = std::move(head.range);
+                receivedRead_ = *length;
+                return Head::ready;
+            }
+            if (received_.size() > limits_.headBytes) return Head::tooLarge;
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left <= 0ms || listener == INVALID_SOCKET) return Head::ended;
+            // Wakes now and then to see whether the server is stopping.
+            int ready = waitFor(sock_, POLLIN, std::min<std::chrono::milliseconds>(left, 100ms));
+            if (ready < 0 || (ready > 0 && receive() <= 0)) return Head::ended;
+        }
+    }
+
+    const std::optional<std::string>& range() const { return range_; }
+
+    bool sendAll(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t sent = write(bytes.data(), bytes.size());
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(sent));
+        }
+        return true;
+    }
+
+    bool is_readable() const override {
+        return receivedRead_ < received_.size() || waitFor(sock_, POLLIN, limits_.ioTimeout) > 0;
+    }
+
+    bool is_writable() const override { return waitFor(sock_, POLLOUT, limits_.ioTimeout) > 0; }
+
+    ssize_t read(char* destination, size_t size) override {
+        if (headRead_ < head_.size()) return copyOut(head_, headRead_, destination, size);
+        if (bodyRead_ >= limits_.bodyBytes) return -1;
+        size = static_cast<size_t>(std::min<std::uint64_t>(size, limits_.bodyBytes - bodyRead_));
+        if (receivedRead_ == received_.size()) {
+            received_.clear();
+            receivedRead_ = 0;
+            if (waitFor(sock_, POLLIN, limits_.ioTimeout) <= 0) return -1;
+            if (ssize_t got = receive(); got <= 0) return got;
+        }
+        ssize_t copied = copyOut(received_, receivedRead_, destination, size);
+        bodyRead_ += static_cast<std::uint64_t>(copied);
+        return copied;
+    }
+
+    ssize_t write(const char* bytes, size_t size) override {
+        if (!is_writable()) return -1;
+        size = std::min<size_t>(size, 1 << 30);
+        return ::send(sock_, bytes, static_cast<int>(size), sendFlags);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { endpointOf(sock_, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { endpointOf(sock_, false, ip, port); }
+    socket_t socket() const override { return sock_; }
+
+private:
+    ssize_t receive() {
+        char chunk[16 * 1024];
+        auto got = ::recv(sock_, chunk, sizeof chunk, 0);
+        if (got > 0) received_.append(chunk, static_cast<size_t>(got));
+        return got;
+    }
+
+    static ssize_t copyOut(const std::string& from, size_t& offset, char* destination, size_t size) {
+        size_t count = std::min(size, from.size() - offset);
+        std::memcpy(destination, from.data() + offset, count);
+        offset += count;
+        return static_cast<ssize_t>(count);
+    }
+
+    socket_t sock_;
+    const ConnectionLimits& limits_;
+    std::string head_;  // this request's head, less its Range lines
+    size_t headRead_ = 0;
+    std::string received_;  // bytes received after the head and not yet read
+    size_t receivedRead_ = 0;
+    std::uint64_t bodyRead_ = 0;
+    std::optional<std::string> range_;
+};
+
+}  // namespace
+
+GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
+    set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(limits_.headDeadline).count()));
+}
+
+Result<int> GuardedServer::listenOnLoopback(int port) {
+    std::string where = port == 0 ? "127.0.0.1" : fmt::format("127.0.0.1:{}", port);
+    socket_t sock = newStreamSocket();
+    if (sock == INVALID_SOCKET) return fail(fmt::format("can't listen on {}: no socket", where));
+    claimPortAlone(sock);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string ip;
+    int bound = 0;
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(sock, limits_.backlog) != 0 || !endpointOf(sock, false, ip, bound)) {
+        closeSocket(sock);
+        return fail(port == 0 ? "can't listen on 127.0.0.1: no free port"
+                              : fmt::format("can't listen on {}: the port is taken or not allowed", where));
+    }
+    svr_sock_ = sock;
+    return bound;
+}
+
+void GuardedServer::closeAfterAnswer() { closeRequested = true; }
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+    if (open_.fetch_add(1) < limits_.connections) {
+        serveConnection(sock);
+    } else {
+        ConnectionStream(sock, limits_).sendAll(plainAnswer(503, "Service Unavailable", "too many connections\n"));
+    }
+    open_.fetch_sub(1);
+    shutdownSocket(sock);
+    closeSocket(sock);
+    return true;
+}
+
+void GuardedServer::serveConnection(socket_t sock) {
+    ConnectionStream stream(sock, limits_);
+    for (;;) {
+        switch (stream.awaitHead(svr_sock_)) {
+            case ConnectionStream::Head::ended: return;
+            case ConnectionStream::Head::tooLarge:
+                stream.sendAll(plainAnswer(431, "Request Header Fields Too Large", "request header too large\n"));
+                return;
+            case ConnectionStream::Head::ready: break;
+        }
+        closeRequested = false;
+        bool clientCloses = false;
+        bool answered = process_request(stream, false, clientCloses, [&stream](httplib::Request& request) {
+            if (stream.range()) request.headers.emplace("Range", *stream.range());
+        });
+        if (!answered || clientCloses || closeRequested) return;
+    }
+}
+
+}  // namespace mervo
