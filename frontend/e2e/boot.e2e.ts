@@ -63,7 +63,8 @@ test("a missing yt-dlp shows the set-up screen in place of the frame", async ({ 
   await expect(page.getByText("yt-dlp", { exact: true }).isVisible()).resolves.toBe(true);
 });
 
-describe("with ffmpeg missing", () => {
+// Each of these starts a server and loads the page more than once.
+describe("with ffmpeg missing", { timeout: 90_000 }, () => {
   let tools: string;
   beforeEach(() => {
     tools = mkdtempSync(join(tmpdir(), "mervo-tools-"));

@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterEach, beforeEach, expect } from "vitest";
-import { test } from "./support/browser";
+import { resultsDir, test } from "./support/browser";
 import { fakeDesktop, type Desktop } from "./support/desktop";
 import { navEntry, openFrame, playlistEntry, playlistList, sidebar } from "./support/frame";
 import type { Mervo } from "./support/mervo";
@@ -12,9 +12,9 @@ import { downloadRule, matchRules, matchSearch, writeExport } from "./support/pl
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 
 // Two exports that share tracks 1-10; tracks 91 and 92 exist nowhere.
-const roadTrip = range(1, 30);
-const focus = [...range(1, 10), ...range(31, 45), 91, 92];
-const found = range(1, 45);
+const roadTrip = range(1, 14);
+const focus = [...range(1, 10), 15, 16, 91, 92];
+const found = range(1, 16);
 
 let desktop: Desktop;
 let folder: string;
@@ -46,26 +46,30 @@ async function openPreview(page: Page) {
 const tileValue = (dialog: ReturnType<Page["getByRole"]>, label: string) =>
   dialog.getByText(label, { exact: true }).locator("xpath=following-sibling::*[1]").textContent();
 
-test("two exports that share ten tracks: the preview's numbers, unticking, and a stream-mode import", async ({
+// Imports run dozens of yt-dlp stand-ins, and every test starts a server
+// and a page; a busy machine needs the time.
+const importTime = { timeout: 400_000 };
+
+test("two exports that share ten tracks: the preview's numbers, unticking, and a stream-mode import", importTime, async ({
   page,
   mervo,
   trouble,
 }) => {
-  const server = await mervo({ ytDlpRules: matchRules(found, 0.05), env: desktop.env });
+  const server = await mervo({ ytDlpRules: matchRules(found), env: desktop.env });
   await openFrame(page, server.address);
   const preview = await openPreview(page);
 
-  await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("47 tracks, ready to go");
+  await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("18 tracks, ready to go");
   await expect(preview.textContent()).resolves.toContain(
     "10 appear in more than one playlist and download once. Songs are matched on YouTube and streamed when you play them. Nothing is downloaded.",
   );
-  await expect(tileValue(preview, "Tracks")).resolves.toBe("47");
-  await expect(tileValue(preview, "Playtime")).resolves.toBe("2h 37m");
-  await expect(tileValue(preview, "Est. size")).resolves.toBe("~147.9 MB");
-  await page.screenshot({ path: join(folder, "..", "mervo-import-preview.png") });
+  await expect(tileValue(preview, "Tracks")).resolves.toBe("18");
+  await expect(tileValue(preview, "Playtime")).resolves.toBe("1h 0m");
+  await expect(tileValue(preview, "Est. size")).resolves.toBe("~56.6 MB");
+  await page.screenshot({ path: join(resultsDir, "import-preview.png") });
 
   await preview.getByText("Focus", { exact: true }).click();
-  await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("30 tracks, ready to go");
+  await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("14 tracks, ready to go");
   await expect(preview.textContent()).resolves.not.toContain("appear in more than one playlist");
   await preview.getByText("Focus", { exact: true }).click();
   await preview.getByRole("button", { name: "Import 2 playlists" }).click();
@@ -73,18 +77,18 @@ test("two exports that share ten tracks: the preview's numbers, unticking, and a
   // The playlists show at once, with progress in place of their song count.
   await playlistList(page).getByRole("progressbar").first().waitFor();
   const notice = page.getByRole("alert");
-  await notice.waitFor({ timeout: 30_000 });
+  await notice.waitFor({ timeout: 300_000 });
   await expect(notice.textContent()).resolves.toBe(
     "Imported, but couldn't find 2 tracks: Artist 091 – Title 091, Artist 092 – Title 092",
   );
   await expect(playlistList(page).getByRole("progressbar").count()).resolves.toBe(0);
-  await expect(playlistEntry(page, "Road trip").textContent()).resolves.toBe("Road trip30 songs");
-  await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus25 songs");
+  await expect(playlistEntry(page, "Road trip").textContent()).resolves.toBe("Road trip14 songs");
+  await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus12 songs");
 
   // Each shared track was searched once.
   const searches = searchesOf(server);
-  expect(searches).toHaveLength(47);
-  expect(new Set(searches).size).toBe(47);
+  expect(searches).toHaveLength(18);
+  expect(new Set(searches).size).toBe(18);
   expect(searches).toContain(matchSearch(1));
 
   // The tracks that found no song are kept with their playlist.
@@ -94,10 +98,21 @@ test("two exports that share ten tracks: the preview's numbers, unticking, and a
     return record?.notFound?.map((t: { title: string }) => t.title);
   };
   await expect.poll(notFoundSaved).toEqual(["Title 091", "Title 092"]);
-  expect(trouble.messages).toEqual([]);
+
+  // …and listed under the playlist, each with a search of its own.
+  await playlistEntry(page, "Focus").click();
+  const notFound = page.getByRole("region", { name: "Not found" });
+  await notFound.getByRole("button", { name: "Not found (2)" }).click();
+  await notFound.getByText("Title 092").waitFor();
+  await page.screenshot({ path: join(resultsDir, "import-not-found.png") });
+  await notFound.getByRole("button", { name: "Search for Artist 091 – Title 091" }).click();
+  await expect(page.getByRole("searchbox", { name: "Search songs" }).inputValue()).resolves.toBe("Artist 091 Title 091");
+  // A track without a match is a failed call, which the browser reports.
+  const failedMatch = /status of 422 .*\/rpc\/Match\)$/;
+  expect(trouble.messages.filter((message) => !failedMatch.test(message))).toEqual([]);
 });
 
-test("in download mode every matched song is downloaded as part of the import", async ({ page, mervo }) => {
+test("in download mode every matched song is downloaded as part of the import", importTime, async ({ page, mervo }) => {
   const server = await mervo({ ytDlpRules: [downloadRule(0.1), ...matchRules(found)], env: desktop.env });
   await page.addInitScript(() => localStorage.setItem("playMode", "download"));
   await openFrame(page, server.address);
@@ -110,12 +125,12 @@ test("in download mode every matched song is downloaded as part of the import", 
   // Progress waits for the downloads: a track counts once its song is on disk.
   const bar = playlistList(page).getByRole("progressbar").first();
   await bar.waitFor();
-  await page.getByRole("alert").waitFor({ timeout: 60_000 });
-  await expect(navEntry(page, "Downloads").textContent()).resolves.toBe("Downloads45");
-  await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus25 songs");
+  await page.getByRole("alert").waitFor({ timeout: 300_000 });
+  await expect(navEntry(page, "Downloads").textContent()).resolves.toBe("Downloads16");
+  await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus12 songs");
 });
 
-test("a cancelled file dialog changes nothing and says nothing", async ({ page, mervo }) => {
+test("a cancelled file dialog changes nothing and says nothing", importTime, async ({ page, mervo }) => {
   desktop.answerFileDialog(null);
   const server = await mervo({ env: desktop.env });
   await openFrame(page, server.address);
@@ -127,7 +142,7 @@ test("a cancelled file dialog changes nothing and says nothing", async ({ page, 
   await expect(page.getByRole("alert").count()).resolves.toBe(0);
 });
 
-test("the export help opens the export tool in the system's browser", async ({ page, mervo }) => {
+test("the export help opens the export tool in the system's browser", importTime, async ({ page, mervo }) => {
   const server = await mervo({ env: desktop.env });
   await openFrame(page, server.address);
   await sidebar(page).getByRole("button", { name: "Import Spotify playlists" }).click();

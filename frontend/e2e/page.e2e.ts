@@ -75,10 +75,26 @@ test("the text faces come from the page's own font files", async ({ page, mervo 
   expect(new Set(fontRequests)).toEqual(new Set([server.origin]));
 });
 
-test("screenshot of the frame", async ({ page, mervo }) => {
+test("the frame lays out sidebar and main panel across the window, every image loaded", async ({ page, mervo }) => {
   const server = await mervo({ library: sampleLibrary(), downloads: [1, 2, 3].map(videoId) });
   await openFrame(page, server.address);
   await settled(page);
   mkdirSync(resultsDir, { recursive: true });
   await page.screenshot({ path: join(resultsDir, "frame.png") });
+
+  const boxes = await page.evaluate(() => {
+    const box = (selector: string) => {
+      const { x, y, width, height } = document.querySelector(selector)!.getBoundingClientRect();
+      return { x, y, width, height };
+    };
+    return {
+      sidebar: box('aside[aria-label="Library"]'),
+      main: box("main"),
+      brokenImages: [...document.images].filter((image) => image.naturalWidth === 0).map((image) => image.src),
+    };
+  });
+  // 0.75rem around and between, a 16rem sidebar, the panel takes the rest.
+  expect(boxes.sidebar).toEqual({ x: 12, y: 12, width: 256, height: 800 - 24 });
+  expect(boxes.main).toEqual({ x: 12 + 256 + 12, y: 12, width: 1280 - 12 - 256 - 12 - 12, height: 800 - 24 });
+  expect(boxes.brokenImages).toEqual([]);
 });

@@ -6,16 +6,31 @@ import { resultsDir, test } from "./support/browser";
 import { openFrame } from "./support/frame";
 import { libraryText, playlist, song, videoId } from "./support/library";
 import type { YtDlpRule } from "./support/mervo";
-import { audioState, barTitle, control, expandedView, hearing, moveSlider, playPlaylist, songFile } from "./support/player";
+import {
+  audioState,
+  barTitle,
+  control,
+  expandedView,
+  hearing,
+  loadTimeout,
+  moveSlider,
+  playPlaylist,
+  songFile,
+} from "./support/player";
 import { startStreamHost, type StreamHost } from "./support/streamHost";
 
+// Long enough to seek far, and for no song to end while a slow machine
+// runs a test.
 let host: StreamHost;
 let file: string;
 beforeAll(async () => {
   host = await startStreamHost(240);
-  file = songFile(20);
-});
+  file = songFile(240);
+}, loadTimeout);
 afterAll(() => host.close());
+
+/** Each test waits for songs to load, up to three in a row. */
+const journeyTimeout = 4 * loadTimeout;
 
 const songs = [1, 2, 3, 4].map((n) => song(n, inject("thumbnailBase")));
 const [first, second, third, unplayable] = songs as [typeof songs[0], typeof songs[0], typeof songs[0], typeof songs[0]];
@@ -45,7 +60,7 @@ test("a queue of three plays in stream mode: prepared next song, seek, next and 
   expect(await barTitle(page).textContent()).toBe(`${first.title}${first.artist}`);
 
   // The second song is prepared while the first plays; the third is not yet.
-  await expect.poll(() => server.ytDlpCalls().filter(resolves).some(watch(second.id))).toBe(true);
+  await expect.poll(() => server.ytDlpCalls().filter(resolves).some(watch(second.id)), { timeout: loadTimeout }).toBe(true);
   expect(server.ytDlpCalls().some(watch(third.id))).toBe(false);
   await screenshot(page, "player-bar.png");
 
@@ -63,13 +78,16 @@ test("a queue of three plays in stream mode: prepared next song, seek, next and 
   await control(page, "Next").click();
   await hearing(page, second.id);
   expect(await barTitle(page).textContent()).toBe(`${second.title}${second.artist}`);
-  await expect.poll(() => server.ytDlpCalls().filter(resolves).some(watch(third.id))).toBe(true);
+  await expect.poll(() => server.ytDlpCalls().filter(resolves).some(watch(third.id)), { timeout: loadTimeout }).toBe(true);
 
-  // Within 3 seconds Previous goes back a song.
+  // Within 3 seconds Previous goes back a song; paused, so that a slow
+  // machine cannot carry the position past them.
+  await control(page, "Pause").click();
+  await moveSlider(page, "Seek", 1);
   await control(page, "Previous").click();
   await hearing(page, first.id, 0);
   expect(await control(page, "Next").isEnabled()).toBe(true);
-});
+}, journeyTimeout);
 
 test("an unplayable song is skipped with a notice and the next one plays", async ({ page, mervo }) => {
   const server = await mervo({
@@ -79,10 +97,13 @@ test("an unplayable song is skipped with a notice and the next one plays", async
   });
   await openFrame(page, server.address);
   await playPlaylist(page, "Broken first");
+  // The notice goes after 8 seconds, maybe before the next song is ready.
+  const notice = page.getByRole("alert");
+  await notice.waitFor({ timeout: loadTimeout });
+  expect(await notice.textContent()).toBe(`Couldn't play "${unplayable.title}", skipping`);
   await hearing(page, second.id);
-  expect(await page.getByRole("alert").textContent()).toBe(`Couldn't play "${unplayable.title}", skipping`);
   expect(await control(page, "Next").isDisabled()).toBe(true);
-});
+}, journeyTimeout);
 
 test("in download mode a song downloads first and then plays; a failing download moves on", async ({ page, mervo }) => {
   const server = await mervo({
@@ -95,15 +116,15 @@ test("in download mode a song downloads first and then plays; a failing download
   await page.addInitScript(() => localStorage.setItem("playMode", "download"));
   await openFrame(page, server.address);
   await playPlaylist(page, "Offline");
+  const notice = page.getByRole("alert");
+  await notice.waitFor({ timeout: loadTimeout });
+  expect(await notice.textContent()).toMatch(new RegExp(`^Couldn't download "${unplayable.title}": .*Video unavailable`));
   await hearing(page, first.id);
-  expect(await page.getByRole("alert").textContent()).toMatch(
-    new RegExp(`^Couldn't download "${unplayable.title}": .*Video unavailable`),
-  );
   // Played from the downloaded file; nothing was streamed or prepared.
   expect(server.ytDlpCalls().some(resolves)).toBe(false);
   const downloaded = await server.call("Downloaded");
   expect(await downloaded.json()).toEqual([first.id]);
-});
+}, journeyTimeout);
 
 test("keys: Space toggles outside inputs only, Escape closes the expanded view", async ({ page, mervo }) => {
   const server = await mervo({
@@ -127,7 +148,7 @@ test("keys: Space toggles outside inputs only, Escape closes the expanded view",
   await page.keyboard.press("Space");
   expect((await audioState(page)).paused).toBe(true);
 
-  await page.locator("body").focus();
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
   await page.keyboard.press("Space");
   await hearing(page, first.id);
 
@@ -138,7 +159,7 @@ test("keys: Space toggles outside inputs only, Escape closes the expanded view",
   await screenshot(page, "player-expanded.png");
   await page.keyboard.press("Escape");
   await expandedView(page).waitFor({ state: "detached" });
-});
+}, journeyTimeout);
 
 test("the Media Session names the song and its handlers drive the player", async ({ page, mervo }) => {
   const server = await mervo({
@@ -186,7 +207,7 @@ test("the Media Session names the song and its handlers drive the player", async
   expect(await page.evaluate(() => navigator.mediaSession.metadata!.title)).toBe(second.title);
   await callHandler("previoustrack");
   await hearing(page, first.id, 0);
-});
+}, journeyTimeout);
 
 test("the notice banner lies above an open confirmation, selectable and dismissable", async ({ page, mervo }) => {
   const server = await mervo({
@@ -219,4 +240,4 @@ test("the notice banner lies above an open confirmation, selectable and dismissa
   await banner.waitFor({ state: "detached" });
   expect(await dialog.isVisible()).toBe(true);
   expect(await server.call("LoadLibrary").then((r) => r.json())).toContain("Doomed");
-});
+}, journeyTimeout);

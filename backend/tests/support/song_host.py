@@ -99,9 +99,13 @@ class SongHost:
         self._write_rules()
         return address
 
-    def add_rule(self, rule):
-        """Another answer of the fake yt-dlp (a search, say), after the songs'."""
-        self.rules.append(rule)
+    def add_rule(self, rule, first=False):
+        """Another answer of the fake yt-dlp (a search, say), after the songs',
+        or before them (a download, whose command line names the song too)."""
+        if first:
+            self.rules.insert(0, rule)
+        else:
+            self.rules.append(rule)
         self._write_rules()
 
     def _write_rules(self):

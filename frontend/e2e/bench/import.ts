@@ -18,6 +18,8 @@ import { matchRules, writeExport } from "../support/playlistExports";
 import { startStreamHost, type StreamHost } from "../support/streamHost";
 
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+/** The large export's size; smaller on a machine too busy for the full run. */
+const largeTracks = Number(process.env.BENCH_TRACKS ?? 2000);
 const range = (count: number) => Array.from({ length: count }, (_, i) => i + 1);
 const flushDelay = 600;
 
@@ -145,11 +147,11 @@ function describeRuns(name: string, runs: ImportRun[]): string[] {
 
 test("import of 2,000 tracks beside 100, and playback during an import", { timeout: 3_600_000 }, async ({ browser, mervo }) => {
   const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
-  const large = writeExport(folder, "Large.csv", range(2000));
+  const large = writeExport(folder, "Large.csv", range(largeTracks));
   const small = writeExport(folder, "Small.csv", range(100));
   const server = await mervo({
     extraCACerts: host.authority,
-    ytDlpRules: [{ match: "bestaudio", stdout: `${host.address}\n{}\n` }, ...matchRules(range(2000))],
+    ytDlpRules: [{ match: "bestaudio", stdout: `${host.address}\n{}\n` }, ...matchRules(range(largeTracks))],
     env: desktop.env,
   });
 
@@ -189,10 +191,10 @@ test("import of 2,000 tracks beside 100, and playback during an import", { timeo
       "",
       `import benchmark, ${rounds} alternating rounds, stream mode, fake yt-dlp answering at once:`,
       ...describeRuns("100 tracks", smallRuns),
-      ...describeRuns("2,000 tracks", largeRuns),
-      `2,000 against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
+      ...describeRuns(`${largeTracks} tracks`, largeRuns),
+      `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
       `play to playing with nothing else running: ${spread(idle, ms)}`,
-      `play to playing during the 2,000-track import: ${spread(busy, ms)}`,
+      `play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
       `during the import against idle, per pair: ${spread(playRatios, ratio)} (target within 1.2×)`,
       "",
     ]

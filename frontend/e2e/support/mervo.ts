@@ -117,6 +117,9 @@ async function launch(home: string, options: MervoOptions): Promise<Running> {
       YT_DLP_PATH: options.ytDlpPath ?? fakeYtDlp,
       FAKE_YTDLP_SCRIPT: join(home, "ytdlp-rules.json"),
       FAKE_YTDLP_LOG: join(home, "ytdlp-calls.log"),
+      // The page asks for the latest version at once; no test reaches out
+      // for it unless it brings an update server of its own.
+      MERVO_UPDATE_SERVER: "https://127.0.0.1:1",
       MERVO_REQUEST_LOG: join(home, "requests.log"),
       ...(options.thumbnailBase ? { MERVO_THUMBNAIL_BASE: options.thumbnailBase } : {}),
       ...(options.extraCACerts ? { MERVO_EXTRA_CA_CERTS: options.extraCACerts } : {}),

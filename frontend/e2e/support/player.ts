@@ -32,6 +32,10 @@ export function audioState(page: Page): Promise<AudioState> {
   });
 }
 
+/** How long a song may take to become playable: a stream is fetched whole and
+ * remuxed first, which on a busy machine takes a while. */
+export const loadTimeout = 90_000;
+
 /** Waits until the element plays the given song past the given second. */
 export async function hearing(page: Page, id: string, seconds = 0.3): Promise<void> {
   await page.waitForFunction(
@@ -40,6 +44,7 @@ export async function hearing(page: Page, id: string, seconds = 0.3): Promise<vo
       return !!audio && audio.src.endsWith(`/audio/${id}`) && !audio.paused && audio.currentTime > seconds;
     },
     { id, seconds },
+    { timeout: loadTimeout },
   );
 }
 

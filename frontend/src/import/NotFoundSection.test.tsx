@@ -42,7 +42,7 @@ test("folds the missed tracks away under a count, and unfolds them", () => {
   expect(screen.getByText("6:07")).toBeTruthy();
 });
 
-test("Search opens the search view with the artist and title searched", async () => {
+test("Search searches for artist and title, then shows the results in the search view", async () => {
   const found = [{ id: "aaaaaaaaaaa", title: "Teardrop", artist: "Massive Attack", duration: 330, image: "" }];
   mocked.Search.mockResolvedValue(found);
   render(<NotFoundSection playlistId="p1" />);
@@ -58,4 +58,5 @@ test("a failing search says so", async () => {
   fireEvent.click(screen.getByRole("button", { name: "Not found (2)" }));
   await act(async () => fireEvent.click(screen.getByRole("button", { name: "Search for Aphex Twin – Windowlicker" })));
   expect(appStore.getState().notice).toBe("Couldn't search: yt-dlp failed");
+  expect(appStore.getState().view).toEqual({ kind: "home" });
 });

@@ -3,7 +3,29 @@ import { useId, useState } from "react";
 import { cn } from "../components/cn";
 import { useAppStore } from "../store/appStore";
 import { formatDuration } from "../store/format";
+import type { Track } from "../store/records";
 import { searchForTrack } from "./searchForTrack";
+
+function SearchButton({ track }: { track: Track }) {
+  const [searching, setSearching] = useState(false);
+  const search = async () => {
+    setSearching(true);
+    await searchForTrack(track);
+    setSearching(false);
+  };
+  return (
+    <button
+      type="button"
+      aria-label={`Search for ${track.artist} – ${track.title}`}
+      disabled={searching}
+      onClick={() => void search()}
+      className="flex items-center gap-1.5 rounded-full px-3 py-1.5 text-xs ring-1 ring-white/10 transition hover:bg-white/10 disabled:opacity-60"
+    >
+      <Search aria-hidden className={cn("size-3.5", searching && "animate-pulse")} />
+      {searching ? "Searching…" : "Search"}
+    </button>
+  );
+}
 
 /** The tracks of an imported playlist that found no song, folded away
  * under the list; each one can be searched for by hand. */
@@ -13,7 +35,7 @@ export function NotFoundSection({ playlistId }: { playlistId: string }) {
   const listId = useId();
   if (!tracks || tracks.length === 0) return null;
   return (
-    <section aria-label="Not found" className="mt-8">
+    <section aria-label="Not found" className="mt-8 px-10">
       <button
         type="button"
         aria-expanded={open}
@@ -33,15 +55,7 @@ export function NotFoundSection({ playlistId }: { playlistId: string }) {
                 <span className="block truncate text-xs text-muted-foreground">{track.artist}</span>
               </span>
               <span className="text-xs text-muted-foreground tabular-nums">{formatDuration(track.duration)}</span>
-              <button
-                type="button"
-                aria-label={`Search for ${track.artist} – ${track.title}`}
-                onClick={() => void searchForTrack(track)}
-                className="flex items-center gap-1.5 rounded-full px-3 py-1.5 text-xs ring-1 ring-white/10 transition hover:bg-white/10"
-              >
-                <Search aria-hidden className="size-3.5" />
-                Search
-              </button>
+              <SearchButton track={track} />
             </li>
           ))}
         </ul>

@@ -3,6 +3,7 @@ import { appStore, downloadError, importProgress } from "../store/appStore";
 import * as backend from "../store/backend";
 import { libraryDocumentInSlices, parseLibrary } from "../store/library";
 import type { ImportedPlaylist, Song, Track } from "../store/records";
+import { pending } from "../test/pending";
 import { resetAppStore } from "../test/resetAppStore";
 import { choosePlaylistFiles } from "./choosePlaylistFiles";
 import { flushDelay, importPlaylists } from "./importPlaylists";
@@ -29,17 +30,6 @@ function track(n: number, extra: Partial<Track> = {}): Track {
 
 function songFor(t: Track): Song {
   return { id: `id${t.uri.slice(-8)}`.padEnd(11, "x"), title: t.title, artist: t.artist, duration: t.duration, image: "" };
-}
-
-/** A promise whose outcome the test decides later. */
-function pending<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject, settled: false };
 }
 
 const playlistNamed = (name: string) => appStore.getState().playlists.find((p) => p.name === name)!;

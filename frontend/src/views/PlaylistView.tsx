@@ -5,6 +5,7 @@ import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
 import { PillButton } from "../components/PillButton";
 import { PlayButton } from "../components/PlayButton";
 import { stagger } from "../components/stagger";
+import { NotFoundSection } from "../import/NotFoundSection";
 import { appStore, importProgress, isDownloaded, useAppStore, type Playlist } from "../store/appStore";
 import type { Song } from "../store/records";
 import { TrackList } from "../tracks/TrackList";
@@ -96,6 +97,7 @@ export function PlaylistView({ id }: { id: string }) {
       ) : (
         <EmptyPlaylist />
       )}
+      <NotFoundSection playlistId={playlist.id} />
     </div>
   );
 }
