@@ -123,7 +123,9 @@ TEST_F(LibraryOverServer, OverlappingSavesLeaveTheNewestDocument) {
     // The older document was overtaken, not lost by a failure: it counts as saved.
     EXPECT_EQ(firstAnswer->status, 200) << firstAnswer->body;
 
-    EXPECT_EQ(testing::readFile(libraryPath()), newer);
+    // Compared without printing: the older document is 48 MB.
+    std::string inPlace = testing::readFile(libraryPath());
+    EXPECT_TRUE(inPlace == newer) << "library.json holds " << inPlace.size() << " bytes, not the newer document";
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(app->dataDir)) {
         if (entry.path() != app->audioDir) left.push_back(entry.path().filename().string());
