@@ -1,9 +1,8 @@
 // Next-song benchmark: the time from pressing Next to the audio element's
 // `playing` event when the next song was prepared, beside a bare audio
 // element of the same page starting the same bytes from a file on disk,
-// measured in alternating turns in one run; and, for the record, how long an
-// unprepared 4-minute song takes from Play to `playing` when its host sends at
-// twice real time. Prints figures; it passes or fails nothing. Run with
+// measured in alternating turns in one run. Prints figures; it passes or
+// fails nothing. Run with
 // `npm run bench:boot -- nextSong` after ./scripts/build.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -18,11 +17,10 @@ import { startStreamHost, type StreamHost } from "../support/streamHost";
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 
 let host: StreamHost;
-let pacedHost: StreamHost;
 beforeAll(async () => {
-  [host, pacedHost] = await Promise.all([startStreamHost(240), startStreamHost(240, 2)]);
+  host = await startStreamHost(240);
 }, loadTimeout);
-afterAll(() => Promise.all([host.close(), pacedHost.close()]));
+afterAll(() => host.close());
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const ms = (value: number) => `${value.toFixed(1)} ms`;
@@ -106,24 +104,3 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
   );
 }, runs * 2 * loadTimeout);
 
-test("an unprepared song waits for its whole stream", async ({ page, mervo }) => {
-  const server = await mervo({
-    extraCACerts: pacedHost.authority,
-    ytDlpRules: [{ match: "--print", stdout: `${pacedHost.address}\n{}\n` }],
-    library: libraryText([playlist("Paced", [song(1, inject("thumbnailBase"))])]),
-  });
-  await openFrame(page, server.address);
-  await page.getByRole("navigation", { name: "Playlists" }).getByRole("button", { name: /^Paced\b/ }).click();
-  const elapsed = await page.evaluate(
-    () =>
-      new Promise<number>((done) => {
-        const play = document.querySelector<HTMLButtonElement>('main button[aria-label="Play"]')!;
-        const started = performance.now();
-        const audio = document.querySelector("audio")!;
-        audio.muted = true;
-        audio.addEventListener("playing", () => done(performance.now() - started), { once: true });
-        play.click();
-      }),
-  );
-  console.log(`Play to playing, unprepared 4-minute song sent at 2x real time: ${(elapsed / 1000).toFixed(1)} s`);
-}, 4 * loadTimeout);

@@ -4,7 +4,6 @@
 // MERVO_EXTRA_CA_CERTS, nothing else does).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import type { ServerResponse } from "node:http";
 import { createServer, type Server } from "node:https";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -41,26 +40,7 @@ function makeStream(folder: string, seconds: number): Buffer {
   return readFileSync(join(folder, "stream.m4a"));
 }
 
-/** Sends the body in tenth-of-a-second pieces at `pace` times the speed at
- * which it plays. */
-function sendPaced(response: ServerResponse, stream: Buffer, seconds: number, pace: number) {
-  const piece = Math.ceil(stream.length / ((seconds / pace) * 10));
-  let sent = 0;
-  const timer = setInterval(() => {
-    const end = Math.min(sent + piece, stream.length);
-    response.write(stream.subarray(sent, end));
-    sent = end;
-    if (sent === stream.length) {
-      clearInterval(timer);
-      response.end();
-    }
-  }, 100);
-  response.on("close", () => clearInterval(timer));
-}
-
-/** A host for a stream of the given length; with a pace, it sends no faster
- * than that many times real time, as the service's servers do. */
-export async function startStreamHost(seconds: number, pace?: number): Promise<StreamHost> {
+export async function startStreamHost(seconds: number): Promise<StreamHost> {
   const folder = mkdtempSync(join(tmpdir(), "mervo-stream-host-"));
   makeCertificates(folder);
   const stream = makeStream(folder, seconds);
@@ -72,8 +52,7 @@ export async function startStreamHost(seconds: number, pace?: number): Promise<S
         return;
       }
       response.writeHead(200, { "Content-Type": "audio/mp4", "Content-Length": stream.length });
-      if (pace) sendPaced(response, stream, seconds, pace);
-      else response.end(stream);
+      response.end(stream);
     },
   );
   await new Promise<void>((listening) => server.listen(0, "127.0.0.1", listening));
