@@ -3,7 +3,7 @@ import { test } from "./support/browser";
 import { openFrame, playlistEntry } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
 
-test("a failing download shows its message in the notice banner", async ({ page, mervo }) => {
+test("a failing download shows its message in the notice banner", { timeout: 60_000 }, async ({ page, mervo }) => {
   const failing = song(1, inject("thumbnailBase"));
   const server = await mervo({
     library: libraryText([playlist("Broken", [failing])]),

@@ -5,7 +5,8 @@
 // animation frames), and the page's JS heap after the scroll. Prints the
 // figures and the per-turn ratios large / small (median, min, max); it passes
 // or fails nothing. Run with `npm run bench:tracklist` after ./scripts/build;
-// BENCH_TURNS and BENCH_SCROLL_FRAMES change the number of turns and frames.
+// BENCH_TURNS and BENCH_SCROLL_FRAMES change the number of turns and frames;
+// BENCH_REDUCED_MOTION=1 asks for reduced motion, so rows enter without "rise".
 import type { Page } from "playwright-core";
 import { inject } from "vitest";
 import { test } from "../support/browser";
@@ -18,6 +19,8 @@ const scrollFrames = Number(process.env.BENCH_SCROLL_FRAMES ?? 120);
 
 interface Figures {
   firstRows: number;
+  /** The same page left alone: what a frame costs here without the list moving. */
+  idleFrameP95: number;
   frameP95: number;
   heapMB: number;
 }
@@ -48,13 +51,13 @@ function openPlaylist(page: Page, name: string): Promise<number> {
 }
 
 /** Scrolls the view area from top to bottom over a fixed number of frames
- * and answers the 95th percentile of the frame intervals. */
-function scrollThrough(page: Page, frames: number): Promise<number> {
+ * (or stays where it is) and answers the 95th percentile of the frame intervals. */
+function scrollThrough(page: Page, frames: number, moving = true): Promise<number> {
   return page.evaluate(
-    (frames) =>
+    ({ frames, moving }) =>
       new Promise<number>((done) => {
         const area = document.querySelector<HTMLElement>('[data-testid="view-area"]')!;
-        const step = (area.scrollHeight - area.clientHeight) / frames;
+        const step = moving ? (area.scrollHeight - area.clientHeight) / frames : 0;
         const intervals: number[] = [];
         let last = 0;
         let frame = 0;
@@ -66,12 +69,12 @@ function scrollThrough(page: Page, frames: number): Promise<number> {
             done(intervals[Math.floor(intervals.length * 0.95)]!);
             return;
           }
-          area.scrollTop = Math.round(step * frame);
+          if (moving) area.scrollTop = Math.round(step * frame);
           requestAnimationFrame(tick);
         };
         requestAnimationFrame(tick);
       }),
-    frames,
+    { frames, moving },
   );
 }
 
@@ -97,9 +100,10 @@ async function measure(page: Page, name: string): Promise<Figures> {
     ),
   );
   note("settled");
+  const idleFrameP95 = await scrollThrough(page, scrollFrames, false);
   const frameP95 = await scrollThrough(page, scrollFrames);
   note("scrolled");
-  return { firstRows, frameP95, heapMB: await usedHeapMB(page) };
+  return { firstRows, idleFrameP95, frameP95, heapMB: await usedHeapMB(page) };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
@@ -112,6 +116,8 @@ test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ pag
     playlist(name, Array.from({ length: songs }, (_, n) => song(n + 1, images))),
   );
   const server = await mervo({ library: libraryText(playlists) });
+  // Without the entrances, to tell their share of a frame apart.
+  if (process.env.BENCH_REDUCED_MOTION) await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(server.address);
   await sidebar(page).waitFor();
   for (const { name } of lists) await measure(page, name); // warms the page and the caches
@@ -134,8 +140,9 @@ test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ pag
       "",
       `track list benchmark, ${turns} turns, alternating (targets: first rows within 1.2x, p95 frame <= 16.7 ms):`,
       ...rows("firstRows", "opening the view to the first rows drawn", " ms", 1),
+      ...rows("idleFrameP95", `frame interval of the open view left still for ${scrollFrames} frames, p95 (this machine's floor)`, " ms", 1),
       ...rows("frameP95", `frame interval while scrolling top to bottom in ${scrollFrames} frames, p95`, " ms", 1),
-      ...rows("heapMB", "JS heap after the scroll", " MB", 1),
+      ...rows("heapMB", "JS heap after the scroll (both playlists are in the store in every turn)", " MB", 1),
       "",
     ]
       .map((line) => `  ${line}`)

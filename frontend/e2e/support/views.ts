@@ -55,12 +55,11 @@ export async function rowTitles(page: Page): Promise<string[]> {
   );
 }
 
-/** Saves a screenshot under test-results/views/ once the entrance animations
- * have ended. */
+/** Saves a screenshot under test-results/views/, with entrances ended and
+ * endless animations (the equalizer, a spinner) held, so the picture is the
+ * settled view. */
 export async function keepScreenshot(target: Page | Locator, name: string) {
   const dir = join(resultsDir, "views");
   mkdirSync(dir, { recursive: true });
-  const page = "page" in target ? target.page() : target;
-  await page.evaluate(() => Promise.allSettled(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished)));
-  await target.screenshot({ path: join(dir, `${name}.png`) });
+  await target.screenshot({ path: join(dir, `${name}.png`), animations: "disabled", timeout: 90_000 });
 }
