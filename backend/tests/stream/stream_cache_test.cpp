@@ -191,6 +191,7 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
     testing::FakeDefaultBrowser noBrowser;
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
     auto app = NewApp();
+    app->ytDlp = testing::FakeYtDlp::program().string();
     app->lookupTimeLimit = std::chrono::seconds(1);
     {
         testing::FakeYtDlp hung(nlohmann::json::array({{{"delay", 60}}}));
@@ -198,6 +199,7 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
         ASSERT_FALSE(stuck);
         EXPECT_EQ(stuck.error().message(), "yt-dlp did not finish within 1s and was stopped");
     }
+    app->lookupTimeLimit = std::chrono::seconds(60);
     testing::FakeYtDlp answering(nlohmann::json::array({{{"stdout", url + "\n{}\n"}}}));
     auto loaded = app->streamAudio({}, "abcdefghijk");
     ASSERT_TRUE(loaded) << loaded.error().message();
