@@ -138,7 +138,9 @@ test("a cancelled file dialog changes nothing and says nothing", importTime, asy
   const picked = page.waitForResponse((response) => response.url().endsWith("/rpc/PickPlaylists"));
   await page.getByRole("button", { name: "Choose CSV files" }).click();
   await expect((await picked).json()).resolves.toBeNull();
-  await expect(page.getByRole("dialog").count()).resolves.toBe(0);
+  // The help dialog closes as the picker opens; its exit animation may still
+  // be running when the answer arrives.
+  await page.getByRole("dialog").waitFor({ state: "detached" });
   await expect(page.getByRole("alert").count()).resolves.toBe(0);
 });
 
