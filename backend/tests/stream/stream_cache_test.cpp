@@ -191,6 +191,8 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
     testing::FakeDefaultBrowser noBrowser;
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
     auto app = NewApp();
+    // The app takes yt-dlp's path when it is made, before either fake below
+    // exists; each fake's rules reach the program through its environment.
     app->ytDlp = testing::FakeYtDlp::program().string();
     app->lookupTimeLimit = std::chrono::seconds(1);
     {
@@ -199,6 +201,8 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
         ASSERT_FALSE(stuck);
         EXPECT_EQ(stuck.error().message(), "yt-dlp did not finish within 1s and was stopped");
     }
+    // The short limit was for the hung run; a loaded machine (or a sanitizer)
+    // can take longer than that merely to start the answering fake.
     app->lookupTimeLimit = std::chrono::seconds(60);
     testing::FakeYtDlp answering(nlohmann::json::array({{{"stdout", url + "\n{}\n"}}}));
     auto loaded = app->streamAudio({}, "abcdefghijk");
