@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -18,11 +22,17 @@ using namespace std::chrono_literals;
 
 Command shell(std::string script) { return Command{.program = "/bin/sh", .args = {"-c", std::move(script)}}; }
 
-// Alive, not merely a zombie waiting to be reaped by whoever adopted it.
-bool processAlive(const std::string& pidText) {
-    std::string stat = testing::readFile("/proc/" + std::to_string(std::stoi(pidText)) + "/stat");
-    size_t state = stat.rfind(')');
-    return state != std::string::npos && stat.size() > state + 2 && stat[state + 2] != 'Z';
+// Waits (up to 5 s) for a process that is not ours to end. A killed process
+// closes its pipes before it is done dying, so a check made the moment the
+// run returns would race with the kernel.
+bool processEnds(const std::string& pidText) {
+    pid_t pid = std::stoi(pidText);
+    int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (exited < 0) return errno == ESRCH;
+    pollfd watch{exited, POLLIN, 0};
+    int ready = ::poll(&watch, 1, 5000);
+    ::close(exited);
+    return ready == 1;
 }
 
 TEST(RunCommand, CollectsOutputAndErrorsApartOrMerged) {
@@ -126,7 +136,7 @@ TEST(RunCommand, DeadlineKillsAProgramThatIgnoresTerminationAndItsChildren) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     EXPECT_TRUE(run->killed);
     EXPECT_EQ(run->statusText(), "signal: killed");
-    EXPECT_FALSE(processAlive(testing::readFile(dir / "grandchild")));
+    EXPECT_TRUE(processEnds(testing::readFile(dir / "grandchild")));
 }
 
 TEST(RunCommand, StallLimitSparesWorkThatMovesAndEndsWorkThatDoesNot) {
