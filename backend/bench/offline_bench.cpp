@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "platform/process.hpp"
 
 namespace {

@@ -33,7 +33,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "server/asset_server.hpp"
 #include "platform/process.hpp"
 

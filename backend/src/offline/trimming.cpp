@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/app.hpp"
-#include "core/log.hpp"
+#include "app/app.hpp"
+#include "platform/log.hpp"
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"
 

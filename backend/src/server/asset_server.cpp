@@ -13,7 +13,7 @@
 
 #include "bridge/json_text.hpp"
 #include "bridge/operations.hpp"
-#include "core/settings.hpp"
+#include "config/settings.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
 #include "server/guarded_server.hpp"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/error.hpp"
 #include "server/embedded_files.hpp"
 #include "server/connection_limits.hpp"

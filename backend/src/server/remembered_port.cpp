@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "core/log.hpp"
+#include "platform/log.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
 

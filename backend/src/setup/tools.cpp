@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
+#include "platform/log.hpp"
 #include "core/text.hpp"
 #include "platform/process.hpp"
-#include "setup/executable_search.hpp"
+#include "platform/executable_search.hpp"
 #include "setup/tool_run.hpp"
 
 namespace mervo {
@@ -50,16 +50,6 @@ std::string_view packageFor(std::string_view platform, std::string_view tool) {
 std::string joinedNames(const std::vector<std::string>& names) { return fmt::format("{}", fmt::join(names, " and ")); }
 
 }  // namespace
-
-std::string_view hostPlatformKey() {
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__APPLE__)
-    return "darwin";
-#else
-    return "linux";
-#endif
-}
 
 std::vector<std::string> missingTools(const App& app) {
     std::vector<std::string> missing;

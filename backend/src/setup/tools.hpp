@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/system.hpp"
 
 namespace mervo {
 
 class App;
-
-// The key of this system in wingetPackages and the installer table:
-// "windows", "darwin" or "linux".
-std::string_view hostPlatformKey();
 
 // The tools whose command the executable search can't resolve, in the order
 // yt-dlp, ffmpeg.

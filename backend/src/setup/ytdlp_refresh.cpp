@@ -4,10 +4,10 @@
 #include <fstream>
 #include <mutex>
 
-#include "core/app.hpp"
-#include "core/log.hpp"
+#include "app/app.hpp"
+#include "platform/log.hpp"
 #include "core/text.hpp"
-#include "setup/executable_search.hpp"
+#include "platform/executable_search.hpp"
 #include "setup/tool_run.hpp"
 #include "setup/tools.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/desktop.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 #include "shell/window_options.hpp"
 
 namespace mervo {

@@ -13,8 +13,8 @@
 #include <webkit2/webkit2.h>
 
 #include "core/constants.hpp"
-#include "core/log.hpp"
-#include "shell/navigation.hpp"
+#include "platform/log.hpp"
+#include "platform/navigation.hpp"
 
 namespace mervo {
 namespace {

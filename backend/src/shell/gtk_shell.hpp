@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 #include "shell/window_options.hpp"
 
 namespace mervo {

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace mervo {
 

@@ -6,9 +6,9 @@
 
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
+#include "platform/log.hpp"
 #include "core/text.hpp"
 #include "platform/connection_watch.hpp"
 #include "platform/file_times.hpp"

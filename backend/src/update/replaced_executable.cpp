@@ -1,6 +1,6 @@
 #include <system_error>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 
 namespace mervo {
 

@@ -1,5 +1,6 @@
 #include "update/self_update.hpp"
 
+#include "platform/system.hpp"
 #include "platform/temp_file.hpp"
 
 #include <cstdio>
@@ -8,15 +9,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
-#include "core/settings.hpp"
+#include "platform/log.hpp"
+#include "config/settings.hpp"
 #include "net/http_client.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
 #include "setup/tools.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 #include "update/project_description.hpp"
 #include "update/signature.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "bridge/json_forms.hpp"
 #include "bridge/operations.hpp"
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

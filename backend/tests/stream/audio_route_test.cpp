@@ -6,7 +6,7 @@
 
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "server/asset_server.hpp"
 #include "server/byte_ranges.hpp"
 #include "support/stream_host.hpp"

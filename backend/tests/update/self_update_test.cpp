@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
 #include "platform/executable.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 #include "update/self_update.hpp"
 #include "update/signature.hpp"
 #include "update/update_server.hpp"

@@ -143,9 +143,4 @@ std::unique_ptr<App> NewApp();
 // The variable's value when it is set and not empty, else the default name.
 std::string findBin(const char* variable, const std::string& defaultName);
 
-// The user's home folder as the platform reports it, "." when unknown.
-std::filesystem::path homeFolder();
-// The same, nullopt when the platform does not say.
-std::optional<std::filesystem::path> knownHomeFolder();
-
 }  // namespace mervo
