@@ -48,6 +48,8 @@ void App::startup(Shell* shell) {
     std::thread([this] { updateYtDlp(); }).detach();
 }
 
+void App::detachShell() { ctx.store(nullptr); }
+
 Status App::OpenURL(const std::string& address) {
     // Checked here as well as by each shell: the page must never get a local
     // file or another scheme's handler opened, whichever shell runs.

@@ -25,6 +25,7 @@ namespace mervo {
 
 class HttpClient;
 class Shell;
+struct ToolPrograms;
 struct streamEntry;
 
 // An HTTP handler of the asset server, and a middleware that wraps one.
@@ -74,6 +75,9 @@ public:
 
     // ---- Internal operations -------------------------------------------------
     void startup(Shell* shell);
+    // Forgets the shell once its run has ended, before it is destroyed:
+    // operations still running then fail as if no window were open.
+    void detachShell();
     Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::vector<Song>> search(const std::string& query, int count);
@@ -93,6 +97,8 @@ public:
     void serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
+    // The tool programs as set-up knows them.
+    ToolPrograms tools() const;
     void removeReplacedExe();
     std::filesystem::path audioPath(const std::string& id) const;
 

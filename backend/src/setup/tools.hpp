@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,15 @@
 
 namespace mervo {
 
-class App;
+// The outside tools the program drives, each a program name or a path.
+struct ToolPrograms {
+    std::string ytDlp;
+    std::string ffmpeg;
+};
 
 // The tools whose command the executable search can't resolve, in the order
 // yt-dlp, ffmpeg.
-std::vector<std::string> missingTools(const App& app);
+std::vector<std::string> missingTools(const ToolPrograms& tools);
 
 // The command lines that install the missing tools with the platform's
 // package manager, one per tool, in order. Fails when the package manager
@@ -35,6 +40,6 @@ struct InstallOptions {
 
 // Installs whatever is missing, one tool job at a time under setupMu, and
 // succeeds when both tools are found afterwards.
-Status installTools(App& app, const InstallOptions& options = {});
+Status installTools(const ToolPrograms& tools, std::mutex& setupMu, const InstallOptions& options = {});
 
 }  // namespace mervo
