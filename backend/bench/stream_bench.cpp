@@ -34,8 +34,8 @@
 #include <httplib.h>
 
 #include "app/app.hpp"
-#include "server/asset_server.hpp"
 #include "platform/process.hpp"
+#include "server/asset_server.hpp"
 
 namespace {
 

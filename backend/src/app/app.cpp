@@ -3,15 +3,15 @@
 #include <system_error>
 #include <thread>
 
-#include "core/constants.hpp"
 #include "config/settings.hpp"
-#include "platform/environment.hpp"
+#include "core/constants.hpp"
 #include "media/ytdlp.hpp"
 #include "net/http_client.hpp"
+#include "platform/environment.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
-#include "platform/search_path.hpp"
 #include "platform/navigation.hpp"
+#include "platform/search_path.hpp"
 #include "platform/shell.hpp"
 #include "platform/system.hpp"
 

@@ -6,9 +6,9 @@
 
 #include "app/app.hpp"
 #include "core/constants.hpp"
-#include "platform/environment.hpp"
 #include "core/text.hpp"
 #include "platform/default_browser.hpp"
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 
 namespace mervo {

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "core/constants.hpp"
 #include "config/settings.hpp"
+#include "core/constants.hpp"
 #include "core/text.hpp"
 #include "media/ytdlp.hpp"
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "core/constants.hpp"
 #include "config/settings.hpp"
+#include "core/constants.hpp"
 #include "core/text.hpp"
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"

@@ -2,9 +2,9 @@
 #include <mutex>
 
 #include "app/app.hpp"
-#include "platform/log.hpp"
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 
 namespace mervo {
 

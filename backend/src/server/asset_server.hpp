@@ -6,8 +6,8 @@
 
 #include "app/app.hpp"
 #include "core/error.hpp"
-#include "server/embedded_files.hpp"
 #include "server/connection_limits.hpp"
+#include "server/embedded_files.hpp"
 
 namespace mervo {
 

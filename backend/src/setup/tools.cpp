@@ -8,10 +8,10 @@
 #include <fmt/ranges.h>
 
 #include "core/constants.hpp"
-#include "platform/log.hpp"
 #include "core/text.hpp"
-#include "platform/process.hpp"
 #include "platform/executable_search.hpp"
+#include "platform/log.hpp"
+#include "platform/process.hpp"
 #include "setup/tool_run.hpp"
 
 namespace mervo {
@@ -127,6 +127,5 @@ Status installTools(const ToolPrograms& tools, std::mutex& setupMu, const Instal
     }
     return {};
 }
-
 
 }  // namespace mervo

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "platform/log.hpp"
 #include "core/text.hpp"
 #include "platform/executable_search.hpp"
+#include "platform/log.hpp"
 #include "setup/tool_run.hpp"
 #include "setup/tools.hpp"
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 namespace mervo {
 
 Result<ShellKind> parseShellKind(std::string_view name) {

@@ -8,13 +8,13 @@
 
 #include "app/app.hpp"
 #include "core/constants.hpp"
-#include "platform/log.hpp"
 #include "core/text.hpp"
 #include "platform/connection_watch.hpp"
 #include "platform/file_times.hpp"
 #include "platform/files.hpp"
-#include "stream/stream_cache.hpp"
+#include "platform/log.hpp"
 #include "server/content_serving.hpp"
+#include "stream/stream_cache.hpp"
 
 namespace mervo {
 

@@ -7,9 +7,9 @@
 
 #include "app/app.hpp"
 #include "core/constants.hpp"
-#include "platform/log.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_file.hpp"
 

@@ -4,8 +4,8 @@
 #include <utf8proc.h>
 
 #include "app/app.hpp"
-#include "core/constants.hpp"
 #include "config/settings.hpp"
+#include "core/constants.hpp"
 #include "media/ytdlp.hpp"
 #include "net/web_address.hpp"
 

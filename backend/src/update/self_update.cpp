@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/constants.hpp"
-#include "platform/log.hpp"
 #include "config/settings.hpp"
+#include "core/constants.hpp"
 #include "net/http_client.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 #include "platform/system.hpp"
 #include "update/project_description.hpp"
 #include "update/signature.hpp"

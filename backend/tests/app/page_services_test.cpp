@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "bridge/operations.hpp"
 #include "app/app.hpp"
-#include "shell/headless_shell.hpp"
+#include "bridge/operations.hpp"
 #include "platform/shell.hpp"
+#include "shell/headless_shell.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bridge/operations.hpp"
 #include "app/app.hpp"
+#include "bridge/operations.hpp"
 #include "import/playlist.hpp"
 #include "platform/shell.hpp"
 #include "support/test_support.hpp"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/environment.hpp"
 #include "platform/dialog_tools.hpp"
+#include "platform/environment.hpp"
 #include "platform/executable_search.hpp"
 #include "platform/navigation.hpp"
 

@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "platform/environment.hpp"
 #include "platform/desktop.hpp"
+#include "platform/environment.hpp"
 #include "platform/executable.hpp"
 #include "platform/executable_search.hpp"
+#include "platform/navigation.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows_command_line.hpp"
-#include "platform/navigation.hpp"
 
 namespace mervo {
 
