@@ -1,15 +1,16 @@
 // Next-song benchmark: the time from pressing Next to the audio element's
 // `playing` event when the next song was prepared, beside a bare audio
 // element of the same page starting the same bytes from a file on disk,
-// measured in alternating turns in one run. Prints figures; it passes or
-// fails nothing. Run with
+// measured in alternating turns in one run; and, for the record, what a song
+// that was not prepared costs when its stream comes at twice real time.
+// Prints figures; it passes or fails nothing. Run with
 // `npm run bench:boot -- nextSong` after ./scripts/build.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, inject } from "vitest";
 import { test } from "../support/browser";
-import { openFrame } from "../support/frame";
+import { openFrame, playlistEntry } from "../support/frame";
 import { libraryText, playlist, song, videoId } from "../support/library";
 import { hearing, loadTimeout, playPlaylist } from "../support/player";
 import { startStreamHost, type StreamHost } from "../support/streamHost";
@@ -104,3 +105,65 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
   );
 }, runs * 2 * loadTimeout);
 
+
+const unpreparedRuns = Number(process.env.BENCH_UNPREPARED_RUNS ?? 1);
+/** How many times real time the slow host sends at. */
+const pace = Number(process.env.BENCH_PACE ?? 2);
+/** How long a slow stream may take to play or to fail. */
+const slowLoad = 300_000;
+
+/** From the click on Play to the element playing, or to the notice that it
+ * could not play: whichever comes first, and which it was. */
+async function timePlay(page: Page): Promise<{ time: number; outcome: string }> {
+  await page.evaluate(() => {
+    const w = window as unknown as { clickedAt?: number; endedAt?: number; outcome?: string };
+    w.clickedAt = w.endedAt = w.outcome = undefined;
+    document.addEventListener("click", () => (w.clickedAt ??= performance.now()), { capture: true, once: true });
+    document.addEventListener("playing", () => {
+      w.endedAt ??= performance.now();
+      w.outcome ??= "playing";
+    }, { capture: true, once: true });
+    new MutationObserver((_, observer) => {
+      const notice = document.querySelector("[role=alert]")?.textContent;
+      if (!notice) return;
+      w.endedAt ??= performance.now();
+      w.outcome ??= `notice: ${notice}`;
+      observer.disconnect();
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  await page.getByRole("main").getByRole("button", { name: "Play", exact: true }).first().click();
+  const ended = await page.waitForFunction(
+    () => {
+      const w = window as unknown as { clickedAt?: number; endedAt?: number; outcome?: string };
+      return w.endedAt !== undefined && w.clickedAt !== undefined && { time: w.endedAt - w.clickedAt, outcome: w.outcome };
+    },
+    null,
+    { timeout: slowLoad },
+  );
+  return (await ended.jsonValue()) as { time: number; outcome: string };
+}
+
+test("an unprepared song waits for its whole stream", async ({ page, mervo }) => {
+  const slow = await startStreamHost(240, { pace });
+  try {
+    const songs = Array.from({ length: unpreparedRuns }, (_, n) => song(500 + n, inject("thumbnailBase")));
+    const server = await mervo({
+      extraCACerts: slow.authority,
+      ytDlpRules: [{ match: "--print", stdout: `${slow.address}\n{}\n` }],
+      library: libraryText(songs.map((one, n) => playlist(`Unprepared ${n + 1}`, [one]))),
+    });
+    await openFrame(page, server.address);
+    const runs: { time: number; outcome: string }[] = [];
+    for (let run = 0; run < unpreparedRuns; run++) {
+      await playlistEntry(page, `Unprepared ${run + 1}`).click();
+      runs.push(await timePlay(page));
+      await page.evaluate(() => document.querySelector("audio")?.pause());
+    }
+    console.log(
+      `Play to playing, unprepared 4-minute song sent at ${pace}x real time (${(240 / pace).toFixed(0)} s to arrive):\n` +
+        runs.map(({ time, outcome }) => `  ${ms(time)}: ${outcome}`).join("\n"),
+    );
+  } finally {
+    await slow.close();
+  }
+}, unpreparedRuns * slowLoad + loadTimeout);
