@@ -36,6 +36,7 @@
 #include "core/app.hpp"
 #include "server/asset_server.hpp"
 #include "platform/process.hpp"
+#include "turns.hpp"
 
 namespace {
 
@@ -43,6 +44,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t rangeSize = 64 * 1024;
+constexpr std::string_view fileSong = "filefile001";  // a downloaded song
 
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,6 +79,7 @@ struct Fixture {
     std::unique_ptr<mervo::AssetServer> server;
     int routePort = 0;
     std::string cookie;  // the page's session, which the audio route asks for
+    std::string served;
     pid_t nginx = -1;
     int nginxPort = 0;
 
@@ -121,6 +124,11 @@ struct Fixture {
         std::string setCookie = session->get_header_value("Set-Cookie");
         cookie = setCookie.substr(0, setCookie.find(';'));
         while (!host.is_running()) std::this_thread::yield();
+        // The cached stream's bytes: what the route serves from memory, and
+        // from a downloaded song's file, and what nginx serves from a file.
+        served = remuxedStream();
+        std::ofstream(app->audioPath(std::string(fileSong)), std::ios::binary) << served;
+        std::ofstream(folder / "stream.m4a", std::ios::binary) << served;
         startNginx();
     }
 
@@ -156,8 +164,6 @@ struct Fixture {
     void startNginx() {
         const char* program = "/usr/sbin/nginx";
         if (!fs::exists(program)) return;
-        // The same bytes as the cached stream, as a file.
-        std::ofstream(folder / "stream.m4a", std::ios::binary) << remuxedStream();
         nginxPort = freePort();
         std::ofstream(folder / "nginx.conf")
             << fmt::format("daemon off; worker_processes 1; pid {0}/nginx.pid; error_log {0}/error.log;\n"
@@ -197,12 +203,8 @@ double millisecondsOf(const mervo::Command& command) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Mervo and the reference take turns, so a busy machine slows both alike.
+// Mervo and the reference take turns, so a busy machine slows both alike;
+// each pair's ratio is Mervo's time over the reference's.
 void ColdStart(benchmark::State& state) {
     auto& f = fixture();
     std::string output = (f.folder / "reference.m4a").string();
@@ -214,67 +216,122 @@ void ColdStart(benchmark::State& state) {
                                    "-i pipe:0 -c copy -movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
                                    f.hostPort, output, output)}};
     std::vector<double> mervoTimes, referenceTimes;
+    bench::Ratios ratios;
     int song = 0;
     for (auto _ : state) {
         // A new id every time: nothing is cached. curl reads the answer, as
         // it reads the stream in the reference.
-        std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
-        mervoTimes.push_back(
-            millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
-        referenceTimes.push_back(millisecondsOf(reference));
+        ratios = bench::inTurns(
+            9,
+            [&] {
+                std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
+                return mervoTimes.emplace_back(millisecondsOf(
+                    {.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
+            },
+            [&] { return referenceTimes.emplace_back(millisecondsOf(reference)); });
     }
-    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
-    state.counters["mervo_ms"] = median(mervoTimes);
-    state.counters["reference_ms"] = median(referenceTimes);
-    state.counters["ratio"] = median(mervoTimes) / median(referenceTimes);
+    bench::Report report(state);
+    report.ratios("time_ratio", ratios);
+    report.value("MB", static_cast<double>(f.stream.size()) / 1e6);
+    report.value("mervo_ms", bench::median(mervoTimes));
+    report.value("reference_ms", bench::median(referenceTimes));
 }
-BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Each connection asks for random 64 KiB ranges back to back; the figures
-// are the total request rate and the 99th percentile of the latencies.
-void seek(benchmark::State& state, int port, const std::string& path) {
+// wrk, from outside this process, asks for random 64 KiB ranges back to
+// back on keep-alive connections. The ranges come from a seed per wrk
+// thread, so both servers are asked for the same ones.
+constexpr std::string_view rangeScript = R"lua(
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("seed", threads)
+end
+function init(args)
+  size = tonumber(args[1])
+  cookie = args[2]
+  math.randomseed(seed)
+end
+function request()
+  local from = math.random(0, size - 65536)
+  return wrk.format(nil, nil, {Range = string.format("bytes=%d-%d", from, from + 65535), Cookie = cookie})
+end
+function done(summary, latency, requests)
+  local e = summary.errors
+  io.write(string.format("requests %d duration_us %d p99_us %d bytes %d errors %d\n", summary.requests,
+    summary.duration, latency:percentile(99), summary.bytes, e.connect + e.read + e.write + e.status + e.timeout))
+end
+)lua";
+
+struct LoadFigures {
+    double requestsPerSecond = 0;
+    double p99Milliseconds = 0;
+};
+
+// One turn of wrk against a server: two seconds of ranges over the given
+// connections, each wrk thread keeping up to four of them.
+LoadFigures rangeLoad(Fixture& f, int port, const std::string& path, int connections) {
+    fs::path script = f.folder / "ranges.lua";
+    if (!fs::exists(script)) std::ofstream(script) << rangeScript;
+    int threads = (connections + 3) / 4;
+    auto run = mervo::runCommand(
+        {.program = "wrk",
+         .args = {"-t", std::to_string(threads), "-c", std::to_string(connections), "-d", "2s", "--timeout", "5s",
+                  "-s", script.string(), fmt::format("http://127.0.0.1:{}{}", port, path), "--",
+                  std::to_string(f.served.size()), f.cookie}});
+    if (!run || !run->succeeded()) std::abort();
+    double requests = 0, microseconds = 0, p99 = 0, bytes = 0, errors = 0;
+    std::istringstream line(run->output.substr(run->output.rfind("requests ")));
+    std::string word;
+    line >> word >> requests >> word >> microseconds >> word >> p99 >> word >> bytes >> word >> errors;
+    // Every answer must be the range itself: a whole file, or an error, in
+    // place of it would flatter the server.
+    double perAnswer = bytes / requests;
+    if (errors > 0 || requests == 0 || perAnswer < rangeSize || perAnswer > rangeSize + 1024) {
+        fmt::print(stderr, "wrk on port {}: {}", port, run->output);
+        std::abort();
+    }
+    return {requests / (microseconds / 1e6), p99 / 1000};
+}
+
+// Mervo's audio route and nginx serving the same file take turns; each
+// pair gives the ratio of the request rates (above 1: Mervo answers more)
+// and of the 99th percentile latencies (below 1: Mervo's is shorter).
+void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     auto& f = fixture();
-    if (port <= 0) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
-    if (path.starts_with("/audio/")) (void)f.app->streamAudio({}, "warmwarm001");
+    if (f.nginxPort <= 0) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
     const int connections = static_cast<int>(state.range(0));
-    const int perConnection = 2000;
-    const size_t size = f.remuxedStream().size();
-    std::vector<double> latencies;
-    double seconds = 0;
+    std::vector<LoadFigures> mervo, nginx;
     for (auto _ : state) {
-        std::vector<std::vector<double>> measured(connections);
-        std::vector<std::thread> clients;
-        auto start = Clock::now();
-        for (int c = 0; c < connections; ++c) {
-            clients.emplace_back([&, c] {
-                std::mt19937_64 random(c);
-                std::uniform_int_distribution<size_t> offset(0, size - rangeSize);
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                for (int i = 0; i < perConnection; ++i) {
-                    size_t from = offset(random);
-                    auto begin = Clock::now();
-                    auto answer = client.Get(path, {{"Range", fmt::format("bytes={}-{}", from, from + rangeSize - 1)},
-                                                    {"Cookie", f.cookie}});
-                    if (!answer || answer->status != 206 || answer->body.size() != rangeSize) std::abort();
-                    measured[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-                }
-            });
-        }
-        for (auto& client : clients) client.join();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        for (auto& list : measured) latencies.insert(latencies.end(), list.begin(), list.end());
+        bench::inTurns(
+            7, [&] { return mervo.emplace_back(rangeLoad(f, f.routePort, mervoPath, connections)).requestsPerSecond; },
+            [&] { return nginx.emplace_back(rangeLoad(f, f.nginxPort, "/stream.m4a", connections)).requestsPerSecond; });
     }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;
-    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    bench::Ratios rates, latencies;
+    std::vector<double> mervoRates, nginxRates;
+    for (size_t pair = 0; pair < mervo.size(); ++pair) {
+        rates.pairs.push_back(mervo[pair].requestsPerSecond / nginx[pair].requestsPerSecond);
+        latencies.pairs.push_back(mervo[pair].p99Milliseconds / nginx[pair].p99Milliseconds);
+        mervoRates.push_back(mervo[pair].requestsPerSecond);
+        nginxRates.push_back(nginx[pair].requestsPerSecond);
+    }
+    bench::Report report(state);
+    report.ratios("rate_ratio", rates);
+    report.ratios("p99_ratio", latencies);
+    report.value("mervo_req_per_s", bench::median(mervoRates));
+    report.value("nginx_req_per_s", bench::median(nginxRates));
 }
 
-void WarmSeekMervo(benchmark::State& state) { seek(state, fixture().routePort, "/audio/warmwarm001"); }
-BENCHMARK(WarmSeekMervo)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// A streamed song, cached in memory.
+void WarmSeekStream(benchmark::State& state) {
+    (void)fixture().app->streamAudio({}, "warmwarm001");
+    seekInTurns(state, "/audio/warmwarm001");
+}
+BENCHMARK(WarmSeekStream)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void WarmSeekNginx(benchmark::State& state) { seek(state, fixture().nginxPort, "/stream.m4a"); }
-BENCHMARK(WarmSeekNginx)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// A downloaded song, served from its file.
+void WarmSeekFile(benchmark::State& state) { seekInTurns(state, "/audio/" + std::string(fileSong)); }
+BENCHMARK(WarmSeekFile)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
