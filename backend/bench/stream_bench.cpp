@@ -129,14 +129,10 @@ struct Fixture {
         served = remuxedStream();
         std::ofstream(app->audioPath(std::string(fileSong)), std::ios::binary) << served;
         std::ofstream(folder / "stream.m4a", std::ios::binary) << served;
-        startNginx();
     }
 
     ~Fixture() {
-        if (nginx > 0) {
-            ::kill(nginx, SIGTERM);
-            ::waitpid(nginx, nullptr, 0);
-        }
+        stopNginx();
         server->stop();
         host.stop();
         hostThread.join();
@@ -161,18 +157,21 @@ struct Fixture {
     std::once_flag bigMade;
     std::string big_;
 
-    void startNginx() {
+    // nginx with as many worker processes as Mervo has threads answering:
+    // one per connection. Fewer would lose it its share of a busy machine.
+    bool startNginx(int workers) {
         const char* program = "/usr/sbin/nginx";
-        if (!fs::exists(program)) return;
+        if (!fs::exists(program)) return false;
+        stopNginx();
         nginxPort = freePort();
         std::ofstream(folder / "nginx.conf")
-            << fmt::format("daemon off; worker_processes 1; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+            << fmt::format("daemon off; worker_processes {2}; pid {0}/nginx.pid; error_log {0}/error.log;\n"
                            "events {{ worker_connections 64; }}\n"
                            "http {{ access_log off; sendfile on; tcp_nodelay on; keepalive_requests 1000000;\n"
                            "  client_body_temp_path {0}; proxy_temp_path {0}; fastcgi_temp_path {0};\n"
                            "  uwsgi_temp_path {0}; scgi_temp_path {0};\n"
-                           "  server {{ listen 127.0.0.1:{1}; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
-                           folder.string(), nginxPort);
+                           "  server {{ listen 127.0.0.1:{1} reuseport; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
+                           folder.string(), nginxPort, workers);
         nginx = ::fork();
         if (nginx == 0) {
             std::string config = (folder / "nginx.conf").string();
@@ -183,6 +182,14 @@ struct Fixture {
         for (int attempt = 0; attempt < 500 && !client.Get("/stream.m4a", {{"Range", "bytes=0-0"}}); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return true;
+    }
+
+    void stopNginx() {
+        if (nginx <= 0) return;
+        ::kill(nginx, SIGTERM);
+        ::waitpid(nginx, nullptr, 0);
+        nginx = -1;
     }
 
     std::string remuxedStream() {
@@ -299,8 +306,8 @@ LoadFigures rangeLoad(Fixture& f, int port, const std::string& path, int connect
 // and of the 99th percentile latencies (below 1: Mervo's is shorter).
 void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     auto& f = fixture();
-    if (f.nginxPort <= 0) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
     const int connections = static_cast<int>(state.range(0));
+    if (!f.startNginx(connections)) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
     std::vector<LoadFigures> mervo, nginx;
     for (auto _ : state) {
         bench::inTurns(

@@ -14,6 +14,7 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,6 +76,23 @@ void claimPortAlone(socket_t sock) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 #endif
+
+// An answer's head and body go out as they are written: waiting to gather
+// more would hold a range's last bytes until the client acknowledges the
+// head, which a client may delay by tens of milliseconds. A send that makes
+// no progress for the timeout fails, so the sends need no wait before them.
+void prepareForAnswers(socket_t sock, std::chrono::milliseconds sendTimeout) {
+    int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+#ifdef _WIN32
+    DWORD timeout = static_cast<DWORD>(sendTimeout.count());
+#else
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(sendTimeout.count() / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>(sendTimeout.count() % 1000 * 1000);
+#endif
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+}
 
 int waitFor(socket_t sock, short events, std::chrono::milliseconds timeout) {
     pollfd watched{};
@@ -181,7 +199,6 @@ public:
 
     ssize_t write(const char* bytes, size_t size) override {
         if (sentAhead_ > 0) return static_cast<ssize_t>(countSentAhead(size));
-        if (!is_writable()) return -1;
         size = std::min<size_t>(size, 1 << 30);
         return ::send(sock_, bytes, static_cast<int>(size), sendFlags);
     }
@@ -192,7 +209,6 @@ public:
     bool sendFile(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
         std::uint64_t total = length;
         while (length > 0) {
-            if (!is_writable()) return false;
             std::int64_t sent = file.sendSome(static_cast<std::uintptr_t>(sock_), offset, length);
             if (sent <= 0) return false;
             offset += static_cast<std::uint64_t>(sent);
@@ -293,6 +309,7 @@ bool GuardedServer::sendFileSlice(httplib::DataSink& sink, const OpenFile& file,
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+    prepareForAnswers(sock, limits_.ioTimeout);
     if (open_.fetch_add(1) < limits_.connections) {
         serveConnection(sock);
     } else {
