@@ -1,14 +1,16 @@
-// Streaming figures beside references measured in the same run:
+// Streaming figures beside references measured in the same run, in turns
+// with them (see turns.hpp):
 // - ColdStart: GET /audio/<id> to the last byte of a ~10 MB stream (the
 //   resolver answers at once) beside curl fetching the same bytes from the
 //   same host piped into ffmpeg with the same remux arguments.
-// - WarmSeek: 64 KiB range requests on a cached 10 MB stream over 1 and 8
-//   keep-alive connections, requests per second and p99 latency, beside
-//   nginx serving the same bytes from a file (when nginx is installed:
-//   backend/bench/setup installs it).
-// - LoadMemory: the peak resident memory of one load of a 100 MiB stream,
-//   above the idle figure, as a multiple of the stream's size.
-// - LoadLeak: resident memory after 4 and after 100 loads of different songs.
+// - WarmSeekStream, WarmSeekFile: random 64 KiB ranges asked by wrk over 1
+//   and 8 keep-alive connections, of a stream cached in memory and of a
+//   downloaded song's file, beside nginx serving the same bytes from a file
+//   with a worker process per connection: requests per second and the 99th
+//   percentile latency.
+// - LoadMemory: the memory one load of a 100 MiB stream takes, with
+//   ffmpeg's process and its temporary file, as a multiple of the stream.
+// - LoadLeak: resident memory over 100 loads of different songs.
 // Run: backend/bench/setup && build/bench/stream_bench
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -34,6 +37,7 @@
 #include <httplib.h>
 
 #include "core/app.hpp"
+#include "core/text.hpp"
 #include "server/asset_server.hpp"
 #include "platform/process.hpp"
 #include "turns.hpp"
@@ -83,9 +87,12 @@ struct Fixture {
     pid_t nginx = -1;
     int nginxPort = 0;
 
+    fs::path tempFolder = folder / "temp";  // where ffmpeg's output waits
+
     Fixture() {
-        fs::create_directories(folder);
+        fs::create_directories(tempFolder);
         ::setenv("HOME", folder.c_str(), 1);
+        ::setenv("TMPDIR", tempFolder.c_str(), 1);
         fs::path tone = folder / "tone.m4a";
         std::string make = fmt::format(
             "ffmpeg -v error -y -f lavfi -i anoisesrc=d=365:c=pink -c:a aac -b:a 320k -threads 1 "
@@ -154,6 +161,7 @@ struct Fixture {
         });
         return big_;
     }
+    bool bigMadeYet() const { return !big_.empty(); }
     std::once_flag bigMade;
     std::string big_;
 
@@ -344,57 +352,163 @@ BENCHMARK(WarmSeekFile)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benc
 
 namespace {
 
-// This process's resident memory in bytes: "VmRSS" now, or "VmHWM", the
-// peak since the last resetPeak().
-double residentBytes(std::string_view field) {
-    std::ifstream status("/proc/self/status");
+// A process's resident memory in bytes: "VmRSS" now, or "VmHWM", its peak
+// (for this process, the peak since the last resetPeak()).
+std::string statusField(std::string_view field, const std::string& process) {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with(field) && line[field.size()] == ':') return std::stod(line.substr(field.size() + 1)) * 1024;
+        if (line.starts_with(field) && line[field.size()] == ':') {
+            return std::string(mervo::trimSpace(std::string_view(line).substr(field.size() + 1)));
+        }
     }
-    return 0;
+    return "";
+}
+
+double residentBytes(std::string_view field, const std::string& process = "self") {
+    std::string value = statusField(field, process);
+    return value.empty() ? 0 : std::stod(value) * 1024;
 }
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 constexpr double mebibyte = 1 << 20;
 
-// One cold load of the 100 MiB stream through the audio route; the peak is
-// taken above the resident memory just before it.
+// The processes this one started, and theirs, but not the given client.
+std::vector<std::string> descendants(std::string_view client) {
+    std::vector<std::string> found, parents{std::to_string(::getpid())};
+    while (!parents.empty()) {
+        std::string parent = parents.back();
+        parents.pop_back();
+        std::error_code ignored;
+        for (const auto& task : fs::directory_iterator("/proc/" + parent + "/task", ignored)) {
+            std::ifstream children(task.path() / "children");
+            for (std::string child; children >> child;) {
+                if (statusField("Name", child) == client) continue;
+                found.push_back(child);
+                parents.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+// While a load runs, watches what it costs beyond this process: the peak
+// resident memory of every process it starts (read every few milliseconds
+// until each ends) and the size of the files in the temporary folder.
+class TreeWatch {
+public:
+    TreeWatch(fs::path tempFolder, std::string client)
+        : tempFolder_(std::move(tempFolder)), client_(std::move(client)), thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  look();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+
+    // The processes' peaks added up, as if they all peaked at once.
+    double childrenPeak() {
+        stop();
+        double sum = 0;
+        for (const auto& [process, peak] : peaks_) sum += peak;
+        return sum;
+    }
+    double tempFilesPeak() {
+        stop();
+        return tempPeak_;
+    }
+
+private:
+    void stop() {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+    }
+
+    void look() {
+        for (const std::string& process : descendants(client_)) {
+            // Between its start and the program it runs, a process still
+            // shares this one's memory, which is no cost of its own.
+            if (statusField("Name", process) == ownName_) continue;
+            peaks_[process] = std::max(peaks_[process], residentBytes("VmHWM", process));
+        }
+        double size = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(tempFolder_, ignored)) {
+            if (entry.is_regular_file(ignored)) size += static_cast<double>(entry.file_size(ignored));
+        }
+        tempPeak_ = std::max(tempPeak_, size);
+    }
+
+    fs::path tempFolder_;
+    std::string client_;
+    std::map<std::string, double> peaks_;
+    std::string ownName_ = statusField("Name", "self");
+    double tempPeak_ = 0;
+    std::jthread thread_;
+};
+
+// Cold loads of the 100 MiB stream through the audio route: the memory of
+// the whole load is this process's peak above its resident memory just
+// before, the peaks of ffmpeg (and anything else it starts) and the largest
+// its temporary file grew, as a multiple of the stream's size. Five loads,
+// each a figure of its own.
 void LoadMemory(benchmark::State& state) {
     auto& f = fixture();
+    f.stopNginx();
     double size = static_cast<double>(f.bigStream().size());
-    double idle = 0, peak = 0;
+    bench::Ratios multiples;
+    std::vector<double> own, children, temp;
     int song = 0;
     for (auto _ : state) {
-        resetPeak();
-        idle = residentBytes("VmRSS");
-        std::string address = fmt::format("http://127.0.0.1:{}/audio/big{:08}", f.routePort, song++);
-        millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}});
-        peak = residentBytes("VmHWM");
+        for (int load = 0; load < 5; ++load) {
+            resetPeak();
+            double idle = residentBytes("VmRSS");
+            TreeWatch watch(f.tempFolder, "curl");
+            std::string address = fmt::format("http://127.0.0.1:{}/audio/big{:08}", f.routePort, song++);
+            millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}});
+            own.push_back(residentBytes("VmHWM") - idle);
+            children.push_back(watch.childrenPeak());
+            temp.push_back(watch.tempFilesPeak());
+            multiples.pairs.push_back((own.back() + children.back() + temp.back()) / size);
+        }
     }
-    state.counters["stream_MiB"] = size / mebibyte;
-    state.counters["peak_above_idle_MiB"] = (peak - idle) / mebibyte;
-    state.counters["times_stream"] = (peak - idle) / size;
+    bench::Report report(state);
+    report.ratios("times_stream", multiples);
+    report.value("stream_MiB", size / mebibyte);
+    report.value("own_peak_above_idle_MiB", bench::median(own) / mebibyte);
+    report.value("children_peak_MiB", bench::median(children) / mebibyte);
+    report.value("temp_file_peak_MiB", bench::median(temp) / mebibyte);
 }
 BENCHMARK(LoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// 100 cold loads of different songs; the cache keeps four, so after the
-// first four the resident memory should stay where it is.
+// 4 cold loads of different songs, then 100 more in five rounds of 20; the
+// cache keeps four, so after the first four the resident memory should
+// stay where it is. Each round's growth is taken against the memory after
+// the first four less the bench's own data (the host's streams), which
+// would otherwise make any growth look smaller.
 void LoadLeak(benchmark::State& state) {
     auto& f = fixture();
-    double afterFour = 0, afterAll = 0;
+    auto load = [&](int song) {
+        if (!f.app->streamAudio({}, fmt::format("leak{:07}", song))) std::abort();
+    };
+    double afterFour = 0, benchData = 0;
+    bench::Ratios growth;
     for (auto _ : state) {
-        for (int song = 0; song < 100; ++song) {
-            auto loaded = f.app->streamAudio({}, fmt::format("leak{:07}", song));
-            if (!loaded) std::abort();
-            if (song == 3) afterFour = residentBytes("VmRSS");
+        int song = 0;
+        for (; song < 4; ++song) load(song);
+        afterFour = residentBytes("VmRSS");
+        benchData = static_cast<double>(f.stream.size() + f.served.size() + (f.bigMadeYet() ? f.bigStream().size() : 0));
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < 20; ++i) load(song++);
+            growth.pairs.push_back((residentBytes("VmRSS") - afterFour) / (afterFour - benchData) * 100);
         }
-        afterAll = residentBytes("VmRSS");
     }
-    state.counters["after_4_MiB"] = afterFour / mebibyte;
-    state.counters["after_100_MiB"] = afterAll / mebibyte;
-    state.counters["growth_pct"] = (afterAll / afterFour - 1) * 100;
+    bench::Report report(state);
+    report.ratios("growth_pct", growth);
+    report.value("after_4_MiB", afterFour / mebibyte);
+    report.value("bench_data_MiB", benchData / mebibyte);
 }
 BENCHMARK(LoadLeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
