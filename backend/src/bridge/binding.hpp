@@ -42,10 +42,10 @@ CallOutcome encode(R&& result) {
         if constexpr (std::is_void_v<typename T::value_type>) {
             return {CallOutcome::Kind::succeeded, nullptr, {}};
         } else {
-            return {CallOutcome::Kind::succeeded, toJson(*result), {}};
+            return {CallOutcome::Kind::succeeded, toJson(*std::forward<R>(result)), {}};
         }
     } else {
-        return {CallOutcome::Kind::succeeded, toJson(result), {}};
+        return {CallOutcome::Kind::succeeded, toJson(std::forward<R>(result)), {}};
     }
 }
 

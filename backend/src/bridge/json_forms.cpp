@@ -20,7 +20,10 @@ std::string describe(const Json& value) {
 
 }  // namespace
 
-Json toJson(const std::string& text) { return validUtf8(text); }
+Json toJson(std::string text) {
+    if (isValidUtf8(text)) return Json(std::move(text));
+    return validUtf8(text);
+}
 
 Json toJson(const Song& song) {
     return Json{{"id", toJson(song.id)},

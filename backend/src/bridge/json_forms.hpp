@@ -20,8 +20,9 @@ Json toJson(const Track& track);
 Json toJson(const ImportedPlaylist& playlist);
 Json toJson(const VersionInfo& version);
 // Outside text (a tool's output, a file's bytes, a file name) need not be
-// valid UTF-8, and JSON must be: invalid bytes become U+FFFD.
-Json toJson(const std::string& text);
+// valid UTF-8, and JSON must be: invalid bytes become U+FFFD. Valid text (the
+// usual case) is moved in whole, as a library document of megabytes is.
+Json toJson(std::string text);
 inline Json toJson(std::int64_t number) { return number; }
 
 template <class T>

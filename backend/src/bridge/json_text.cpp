@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace mervo {
@@ -39,22 +40,23 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return 0;
 }
 
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
+char* writeUtf8(char* at, std::uint32_t codePoint) {
     if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
+        *at++ = static_cast<char>(codePoint);
     } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xc0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+        *at++ = static_cast<char>(0xc0 | (codePoint >> 6));
+        *at++ = static_cast<char>(0x80 | (codePoint & 0x3f));
     } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xe0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+        *at++ = static_cast<char>(0xe0 | (codePoint >> 12));
+        *at++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        *at++ = static_cast<char>(0x80 | (codePoint & 0x3f));
     } else {
-        out += static_cast<char>(0xf0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+        *at++ = static_cast<char>(0xf0 | (codePoint >> 18));
+        *at++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
+        *at++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        *at++ = static_cast<char>(0x80 | (codePoint & 0x3f));
     }
+    return at;
 }
 
 std::optional<std::uint32_t> hexQuad(std::string_view text) {
@@ -70,35 +72,50 @@ std::optional<std::uint32_t> hexQuad(std::string_view text) {
     return value;
 }
 
-// Decodes one escape after its backslash into `out`; gives how many bytes of
-// `text` it took, 0 when it is not one JSON allows.
-std::size_t decodeEscape(std::string_view text, std::string& out) {
+// Decodes one escape after its backslash, writing it at `at`; gives how
+// many bytes of `text` it took, 0 when it is not one JSON allows.
+std::size_t decodeEscape(std::string_view text, char*& at) {
     if (text.empty()) return 0;
     switch (text[0]) {
-        case '"': out += '"'; return 1;
-        case '\\': out += '\\'; return 1;
-        case '/': out += '/'; return 1;
-        case 'b': out += '\b'; return 1;
-        case 'f': out += '\f'; return 1;
-        case 'n': out += '\n'; return 1;
-        case 'r': out += '\r'; return 1;
-        case 't': out += '\t'; return 1;
+        case '"': *at++ = '"'; return 1;
+        case '\\': *at++ = '\\'; return 1;
+        case '/': *at++ = '/'; return 1;
+        case 'b': *at++ = '\b'; return 1;
+        case 'f': *at++ = '\f'; return 1;
+        case 'n': *at++ = '\n'; return 1;
+        case 'r': *at++ = '\r'; return 1;
+        case 't': *at++ = '\t'; return 1;
         case 'u': break;
         default: return 0;
     }
     auto unit = hexQuad(text.substr(1));
     if (!unit || (*unit >= 0xdc00 && *unit <= 0xdfff)) return 0;
     if (*unit < 0xd800 || *unit > 0xdbff) {
-        appendUtf8(out, *unit);
+        at = writeUtf8(at, *unit);
         return 5;
     }
     // A high surrogate counts only with the low one that must follow it.
     if (text.substr(5, 2) != "\\u") return 0;
     auto low = hexQuad(text.substr(7));
     if (!low || *low < 0xdc00 || *low > 0xdfff) return 0;
-    appendUtf8(out, 0x10000 + ((*unit - 0xd800) << 10) + (*low - 0xdc00));
+    at = writeUtf8(at, 0x10000 + ((*unit - 0xd800) << 10) + (*low - 0xdc00));
     return 11;
 }
+
+// How long each byte is once written inside a JSON string, as the general
+// writer writes it: 1 for a byte that stands as it is (bytes of multi-byte
+// sequences included), 2 for the short escapes, 6 for \u00XX.
+constexpr std::array<unsigned char, 256> writtenLength = [] {
+    std::array<unsigned char, 256> lengths{};
+    for (std::size_t c = 0; c < lengths.size(); ++c) lengths[c] = c < 0x20 ? 6 : 1;
+    for (char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) lengths[static_cast<unsigned char>(c)] = 2;
+    return lengths;
+}();
+
+bool isPlainAscii(unsigned char c) { return c < 0x80 && writtenLength[c] == 1; }
+
+// The documents that cross here are megabytes, so both directions go a byte
+// at a time through a buffer sized once, with no growth checks on the way.
 
 // The text of a body that is exactly one JSON string in a list; nullopt for
 // any other body, valid or not, which the general reader then takes.
@@ -108,80 +125,90 @@ std::optional<std::string> soleText(std::string_view body) {
     body = trimmed(body.substr(1, body.size() - 2));
     if (body.size() < 2 || body.front() != '"' || body.back() != '"') return std::nullopt;
     std::string_view inside = body.substr(1, body.size() - 2);
+    // Decoding never lengthens: each escape is longer than what it stands for.
     std::string text;
-    text.reserve(inside.size());
-    std::size_t i = 0;
-    while (i < inside.size()) {
-        // Runs of plain characters are copied whole.
-        std::size_t plain = i;
-        while (plain < inside.size()) {
-            auto c = static_cast<unsigned char>(inside[plain]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-            ++plain;
+    bool wellFormed = true;
+    text.resize_and_overwrite(inside.size(), [&](char* start, std::size_t) {
+        char* at = start;
+        for (std::size_t i = 0; i < inside.size();) {
+            auto c = static_cast<unsigned char>(inside[i]);
+            if (isPlainAscii(c)) {
+                *at++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            std::size_t taken = 0;
+            if (c == '\\') {
+                taken = decodeEscape(inside.substr(i + 1), at);
+                if (taken > 0) ++taken;
+            } else if (c >= 0x80) {
+                taken = utf8SequenceLength(inside.substr(i));
+                std::memcpy(at, inside.data() + i, taken);
+                at += taken;
+            }
+            // A bare quote or control character: not one string, or not JSON.
+            if (taken == 0) {
+                wellFormed = false;
+                break;
+            }
+            i += taken;
         }
-        text.append(inside.substr(i, plain - i));
-        i = plain;
-        if (i == inside.size()) break;
-        auto c = static_cast<unsigned char>(inside[i]);
-        std::size_t taken = 0;
-        if (c == '\\') {
-            taken = decodeEscape(inside.substr(i + 1), text);
-            if (taken > 0) ++taken;
-        } else if (c >= 0x80) {
-            taken = utf8SequenceLength(inside.substr(i));
-            text.append(inside.substr(i, taken));
-        }
-        // A bare quote or control character: not one string, or not JSON.
-        if (taken == 0) return std::nullopt;
-        i += taken;
-    }
+        return static_cast<std::size_t>(at - start);
+    });
+    if (!wellFormed) return std::nullopt;
     return text;
 }
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
-// Appends the text as a JSON string, escaped as the general writer does; false
-// when it is not well-formed UTF-8, which the general writer then handles.
-bool appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t plain = i;
-        while (plain < text.size()) {
-            auto c = static_cast<unsigned char>(text[plain]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-            ++plain;
-        }
-        out.append(text.substr(i, plain - i));
-        i = plain;
-        if (i == text.size()) break;
+// The length of the text written as a JSON string without its quotes;
+// nullopt when it is not well-formed UTF-8.
+std::optional<std::size_t> jsonStringLength(std::string_view text) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            std::size_t length = utf8SequenceLength(text.substr(i));
-            if (length == 0) return false;
-            out.append(text.substr(i, length));
-            i += length;
+        if (c < 0x80) {
+            length += writtenLength[c];
+            ++i;
             continue;
         }
-        out += '\\';
-        switch (c) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '\b': out += 'b'; break;
-            case '\f': out += 'f'; break;
-            case '\n': out += 'n'; break;
-            case '\r': out += 'r'; break;
-            case '\t': out += 't'; break;
-            default:
-                out += "u00";
-                out += hexDigits[c >> 4];
-                out += hexDigits[c & 0xf];
-        }
-        ++i;
+        std::size_t sequence = utf8SequenceLength(text.substr(i));
+        if (sequence == 0) return std::nullopt;
+        length += sequence;
+        i += sequence;
     }
-    out += '"';
-    return true;
+    return length;
 }
+
+char* writeEscape(char* at, unsigned char c) {
+    *at++ = '\\';
+    switch (c) {
+        case '"': *at++ = '"'; break;
+        case '\\': *at++ = '\\'; break;
+        case '\b': *at++ = 'b'; break;
+        case '\f': *at++ = 'f'; break;
+        case '\n': *at++ = 'n'; break;
+        case '\r': *at++ = 'r'; break;
+        case '\t': *at++ = 't'; break;
+        default:
+            for (char digit : {'u', '0', '0', hexDigits[c >> 4], hexDigits[c & 0xf]}) *at++ = digit;
+    }
+    return at;
+}
+
+// Writes the text's bytes as they stand inside a JSON string; `at` has room
+// for six bytes per byte of text.
+char* writeEscaped(char* at, std::string_view text) {
+    for (char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        if (writtenLength[c] == 1) *at++ = byte;
+        else at = writeEscape(at, c);
+    }
+    return at;
+}
+
+// How much of the text one piece escapes.
+constexpr std::size_t pieceLength = 64 * 1024;
 
 }  // namespace
 
@@ -194,14 +221,36 @@ Json parseCallArguments(std::string_view body) {
     return Json::parse(body, nullptr, false);
 }
 
-std::string callResultText(const Json& result) {
-    if (result.is_string()) {
-        const auto& text = result.get_ref<const std::string&>();
-        std::string out;
-        out.reserve(text.size() + text.size() / 8 + 2);
-        if (appendJsonString(out, text)) return out;
+CallResultText::CallResultText(Json result) : result_(std::move(result)) {
+    std::optional<std::size_t> length;
+    if (result_.is_string()) length = jsonStringLength(result_.get_ref<const std::string&>());
+    if (length) {
+        size_ = *length + 2;
+    } else {
+        whole_ = result_.dump();
+        size_ = whole_.size();
     }
-    return result.dump();
+}
+
+std::string_view CallResultText::next() {
+    if (done_) return {};
+    if (!whole_.empty()) {
+        done_ = true;
+        return whole_;
+    }
+    std::string_view text = result_.get_ref<const std::string&>();
+    bool first = escaped_ == 0;
+    std::string_view slice = text.substr(escaped_, pieceLength);
+    escaped_ += slice.size();
+    done_ = escaped_ == text.size();
+    piece_.resize_and_overwrite(slice.size() * 6 + 2, [&](char* start, std::size_t) {
+        char* at = start;
+        if (first) *at++ = '"';
+        at = writeEscaped(at, slice);
+        if (done_) *at++ = '"';
+        return static_cast<std::size_t>(at - start);
+    });
+    return piece_;
 }
 
 }  // namespace mervo

@@ -16,7 +16,25 @@ namespace mervo {
 // body is not valid JSON.
 Json parseCallArguments(std::string_view body);
 
-// The compact JSON text of a call's result.
-std::string callResultText(const Json& result);
+// The compact JSON text of a call's result, given in pieces. A result can be
+// a library document of megabytes: it is escaped a piece at a time as the
+// connection takes it instead of being held whole a second time.
+class CallResultText {
+public:
+    explicit CallResultText(Json result);
+
+    // The length of the whole text, known before any of it is written.
+    std::size_t size() const { return size_; }
+    // The next piece of the text; empty once all of it has been given.
+    std::string_view next();
+
+private:
+    Json result_;
+    std::string whole_;        // a result other than well-formed text, written at once
+    std::size_t size_ = 0;
+    std::size_t escaped_ = 0;  // how much of the text the pieces so far have taken
+    bool done_ = false;
+    std::string piece_;
+};
 
 }  // namespace mervo

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <utf8proc.h>
@@ -142,7 +143,15 @@ bool isValidUtf8(std::string_view text) {
     auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     auto length = static_cast<utf8proc_ssize_t>(text.size());
     for (utf8proc_ssize_t at = 0; at < length;) {
-        // Most text is ASCII, which needs no decoding.
+        // Most text is ASCII, which needs no decoding: eight bytes at a time.
+        if (length - at >= 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, bytes + at, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                at += 8;
+                continue;
+            }
+        }
         if (bytes[at] < 0x80) {
             ++at;
             continue;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -213,7 +214,12 @@ struct AssetServer::Impl {
         if (outcome.kind != CallOutcome::Kind::succeeded) {
             return answerText(response, statusFor(outcome.kind), outcome.message);
         }
-        response.set_content(callResultText(outcome.result), "application/json");
+        auto text = std::make_shared<CallResultText>(std::move(outcome.result));
+        response.set_content_provider(text->size(), "application/json",
+                                      [text](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          std::string_view piece = text->next();
+                                          return sink.write(piece.data(), piece.size());
+                                      });
     }
 
     void openSession(httplib::Response& response) const {

@@ -8,6 +8,15 @@
 namespace mervo {
 namespace {
 
+// The whole text a result's pieces give, checking the length told up front.
+std::string resultText(const Json& result) {
+    CallResultText text(result);
+    std::string whole;
+    for (std::string_view piece = text.next(); !piece.empty(); piece = text.next()) whole += piece;
+    EXPECT_EQ(whole.size(), text.size());
+    return whole;
+}
+
 // Bodies that take the path of one text, and bodies near them that must fall
 // to the general reader: both must read exactly as the general reader does.
 TEST(CallArguments, ReadAsTheGeneralReaderDoes) {
@@ -61,7 +70,13 @@ TEST(CallResults, WrittenAsTheGeneralWriterDoes) {
         Json::array({"a", "b"}),
         Json{{"id", "x"}, {"title", "\"q\""}},
     };
-    for (const Json& result : results) EXPECT_EQ(callResultText(result), result.dump()) << result.dump();
+    for (const Json& result : results) EXPECT_EQ(resultText(result), result.dump()) << result.dump();
+
+    // A text longer than a piece, with escapes and multi-byte characters
+    // falling across the pieces' edges.
+    std::string longText;
+    while (longText.size() < 300'000) longText += "a\"\\\n\x01 Caf\xc3\xa9 \xf0\x9f\x8e\xb5 ";
+    EXPECT_EQ(resultText(Json(longText)), Json(longText).dump());
 
     // Text that is not UTF-8 is left to the general writer, whatever it does.
     Json invalid("bad \xff byte");
@@ -73,7 +88,7 @@ TEST(CallResults, WrittenAsTheGeneralWriterDoes) {
     }
     std::string ours;
     try {
-        ours = callResultText(invalid);
+        ours = resultText(invalid);
     } catch (const std::exception&) {
         ours = "threw";
     }

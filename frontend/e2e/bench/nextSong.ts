@@ -1,15 +1,16 @@
 // Next-song benchmark: the time from pressing Next to the audio element's
 // `playing` event when the next song was prepared, beside a bare audio
 // element of the same page starting the same bytes from a file on disk,
-// measured in alternating turns in one run. Prints figures; it passes or
-// fails nothing. Run with
+// measured in alternating turns in one run; and, for the record, what a song
+// that was not prepared costs when its stream comes at twice real time.
+// Prints figures; it passes or fails nothing. Run with
 // `npm run bench:boot -- nextSong` after ./scripts/build.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, inject } from "vitest";
 import { test } from "../support/browser";
-import { openFrame } from "../support/frame";
+import { openFrame, playlistEntry } from "../support/frame";
 import { libraryText, playlist, song, videoId } from "../support/library";
 import { hearing, loadTimeout, playPlaylist } from "../support/player";
 import { startStreamHost, type StreamHost } from "../support/streamHost";
@@ -104,3 +105,47 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
   );
 }, runs * 2 * loadTimeout);
 
+
+const unpreparedRuns = Number(process.env.BENCH_UNPREPARED_RUNS ?? 1);
+/** How long a 4-minute stream sent at twice real time may take to play. */
+const slowLoad = 300_000;
+
+test("an unprepared song waits for its whole stream", async ({ page, mervo }) => {
+  const slow = await startStreamHost(240, { pace: 2 });
+  try {
+    const songs = Array.from({ length: unpreparedRuns }, (_, n) => song(500 + n, inject("thumbnailBase")));
+    const server = await mervo({
+      extraCACerts: slow.authority,
+      ytDlpRules: [{ match: "--print", stdout: `${slow.address}\n{}\n` }],
+      library: libraryText(songs.map((one, n) => playlist(`Unprepared ${n + 1}`, [one]))),
+    });
+    await openFrame(page, server.address);
+    const times: number[] = [];
+    for (let run = 0; run < unpreparedRuns; run++) {
+      await playlistEntry(page, `Unprepared ${run + 1}`).click();
+      await page.evaluate(() => {
+        const w = window as unknown as { clickedAt?: number; playingAt?: number };
+        w.clickedAt = w.playingAt = undefined;
+        document.addEventListener("click", () => (w.clickedAt ??= performance.now()), { capture: true });
+        document.addEventListener("playing", () => (w.playingAt ??= performance.now()), { capture: true });
+      });
+      await page.getByRole("main").getByRole("button", { name: "Play", exact: true }).first().click();
+      const time = await page.waitForFunction(
+        () => {
+          const w = window as unknown as { clickedAt?: number; playingAt?: number };
+          return w.playingAt !== undefined && w.clickedAt !== undefined && w.playingAt - w.clickedAt;
+        },
+        null,
+        { timeout: slowLoad },
+      );
+      times.push((await time.jsonValue()) as number);
+      await page.evaluate(() => document.querySelector("audio")!.pause());
+    }
+    console.log(
+      `Play to playing, unprepared 4-minute song sent at 2x real time (about 120 s to arrive), ${unpreparedRuns} run(s): ` +
+        `median ${ms(median(times))} (${times.map(ms).join(", ")})`,
+    );
+  } finally {
+    await slow.close();
+  }
+}, unpreparedRuns * slowLoad + loadTimeout);

@@ -4,6 +4,7 @@
 // MERVO_EXTRA_CA_CERTS, nothing else does).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import type { ServerResponse } from "node:http";
 import { createServer, type Server } from "node:https";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -40,7 +41,26 @@ function makeStream(folder: string, seconds: number): Buffer {
   return readFileSync(join(folder, "stream.m4a"));
 }
 
-export async function startStreamHost(seconds: number): Promise<StreamHost> {
+/** Sends the stream at `pace` times real time, as a connection to the
+ * service of that speed would, in small timed writes. */
+function sendPaced(response: ServerResponse, stream: Buffer, seconds: number, pace: number): void {
+  const bytesPerSecond = stream.length / (seconds / pace);
+  const started = performance.now();
+  let sent = 0;
+  const sendDue = () => {
+    if (response.destroyed) return;
+    const due = Math.min(stream.length, Math.ceil(((performance.now() - started) / 1000) * bytesPerSecond));
+    if (due > sent) response.write(stream.subarray(sent, due));
+    sent = Math.max(sent, due);
+    if (sent === stream.length) response.end();
+    else setTimeout(sendDue, 50);
+  };
+  sendDue();
+}
+
+/** A host for a stream of the given length; with a pace, it sends at that
+ * multiple of real time instead of at once. */
+export async function startStreamHost(seconds: number, options: { pace?: number } = {}): Promise<StreamHost> {
   const folder = mkdtempSync(join(tmpdir(), "mervo-stream-host-"));
   makeCertificates(folder);
   const stream = makeStream(folder, seconds);
@@ -52,7 +72,8 @@ export async function startStreamHost(seconds: number): Promise<StreamHost> {
         return;
       }
       response.writeHead(200, { "Content-Type": "audio/mp4", "Content-Length": stream.length });
-      response.end(stream);
+      if (options.pace) sendPaced(response, stream, seconds, options.pace);
+      else response.end(stream);
     },
   );
   await new Promise<void>((listening) => server.listen(0, "127.0.0.1", listening));

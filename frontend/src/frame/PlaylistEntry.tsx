@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { cn } from "../components/cn";
 import { CoverMosaic } from "../components/CoverMosaic";
 import type { ImportProgress } from "../store/appStore";
@@ -29,14 +30,16 @@ interface PlaylistEntryProps {
   playlist: Playlist;
   progress: ImportProgress | undefined;
   active: boolean;
-  onClick: () => void;
+  onOpen: (playlistId: string) => void;
 }
 
-export function PlaylistEntry({ playlist, progress, active, onClick }: PlaylistEntryProps) {
+/** One playlist in the sidebar. A library can hold hundreds: an entry draws
+ * again only when its own playlist, progress or highlight changes. */
+export const PlaylistEntry = memo(function PlaylistEntry({ playlist, progress, active, onOpen }: PlaylistEntryProps) {
   return (
     <button
       type="button"
-      onClick={onClick}
+      onClick={() => onOpen(playlist.id)}
       aria-current={active ? "page" : undefined}
       className={cn(
         "flex w-full items-center gap-3 rounded-2xl p-2 text-left transition",
@@ -54,4 +57,4 @@ export function PlaylistEntry({ playlist, progress, active, onClick }: PlaylistE
       </span>
     </button>
   );
-}
+});

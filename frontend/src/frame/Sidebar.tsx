@@ -12,6 +12,7 @@ const navigation: { label: string; icon: LucideIcon; view: View; counted?: boole
 ];
 
 const setView = (view: View) => appStore.getState().setView(view);
+const openPlaylist = (id: string) => setView({ kind: "playlist", id });
 
 function HeadingButton({ icon: Icon, label, tooltip, onClick }: { icon: LucideIcon; label: string; tooltip: string; onClick: () => void }) {
   return (
@@ -99,19 +100,18 @@ export function Sidebar() {
           <EmptyPlaylists onCreate={openNewPlaylist} onImport={openExportHelp} />
         ) : (
           <ul className="grid gap-0.5">
-            {playlists.map((playlist) => {
-              const target: View = { kind: "playlist", id: playlist.id };
-              return (
-                <li key={playlist.id}>
-                  <PlaylistEntry
-                    playlist={playlist}
-                    progress={importProgress({ importing }, playlist.id)}
-                    active={isCurrent(target)}
-                    onClick={() => setView(target)}
-                  />
-                </li>
-              );
-            })}
+            {playlists.map((playlist) => (
+              // Entries out of sight are neither laid out nor painted until
+              // they scroll near, which keeps hundreds of them cheap.
+              <li key={playlist.id} className="[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto]">
+                <PlaylistEntry
+                  playlist={playlist}
+                  progress={importProgress({ importing }, playlist.id)}
+                  active={isCurrent({ kind: "playlist", id: playlist.id })}
+                  onOpen={openPlaylist}
+                />
+              </li>
+            ))}
           </ul>
         )}
       </nav>

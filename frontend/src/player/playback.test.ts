@@ -72,22 +72,37 @@ afterEach(() => playback.dispose());
 describe("in stream mode", () => {
   beforeEach(() => appStore.setState({ mode: "stream" }));
 
-  test("a queue of three started at the first plays it and prepares the second", () => {
+  test("a queue of three started at the first plays it and, once it plays, prepares the second", () => {
     start();
     playQueue([one, two, three], 0);
     expect(audio.src).toBe(`/audio/${one.id}`);
     expect(audio.play).toHaveBeenCalledOnce();
-    expect(prepareStream.mock.calls).toEqual([[two.id]]);
     expect(playback.state.getState()).toMatchObject({ loading: true, time: 0, duration: one.duration });
+    expect(prepareStream).not.toHaveBeenCalled();
     audio.emit("canplay");
+    audio.emit("playing");
     expect(playback.state.getState().loading).toBe(false);
+    expect(prepareStream.mock.calls).toEqual([[two.id]]);
+    // Playing again after a pause prepares nothing more.
+    audio.emit("playing");
+    expect(prepareStream).toHaveBeenCalledOnce();
+  });
+
+  test("a song skipped before it plays leaves its next song unprepared", () => {
+    start();
+    playQueue([one, two, three], 0);
+    playQueue([one, two, three], 2);
+    audio.emit("playing");
+    expect(prepareStream).not.toHaveBeenCalled();
   });
 
   test("a downloaded next song is not prepared, and the last song prepares nothing", () => {
     seedStore({ downloaded: [two] });
     start();
     playQueue([one, two, three], 0);
+    audio.emit("playing");
     playQueue([one, two, three], 2);
+    audio.emit("playing");
     expect(audio.src).toBe(`/audio/${three.id}`);
     expect(prepareStream).not.toHaveBeenCalled();
   });
@@ -96,7 +111,9 @@ describe("in stream mode", () => {
     prepareStream.mockRejectedValueOnce("bad id");
     start();
     playQueue([one, two], 0);
+    audio.emit("playing");
     await flush();
+    expect(prepareStream).toHaveBeenCalledOnce();
     expect(appStore.getState().notice).toBeNull();
   });
 

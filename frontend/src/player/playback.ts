@@ -82,6 +82,15 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     audio.play()?.catch(() => {});
   }
 
+  // The song after a streamed one is prepared once the streamed one plays:
+  // resolving and fetching it earlier would compete for the machine with the
+  // very start it is meant to make seamless.
+  let toPrepare: string | undefined;
+  function prepareAhead() {
+    if (toPrepare) prepareStream(toPrepare).catch(() => {});
+    toPrepare = undefined;
+  }
+
   // Each start counts up; an answer for an older start is void.
   let starts = 0;
   function start(song: Song) {
@@ -89,10 +98,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     audio.pause();
     state.setState({ time: 0, duration: song.duration, loading: true });
     const now = store.getState();
+    toPrepare = undefined;
     if (now.mode === "stream") {
-      play(song);
       const next = nextSong(now);
-      if (next && !isDownloaded(now, next.id)) prepareStream(next.id).catch(() => {});
+      if (next && !isDownloaded(now, next.id)) toPrepare = next.id;
+      play(song);
       return;
     }
     void now.download(song).then((onDisk) => {
@@ -124,6 +134,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     timeupdate: () => state.setState({ time: audio.currentTime }),
     loadedmetadata: () => state.setState({ duration: audio.duration }),
     canplay: () => state.setState({ loading: false }),
+    playing: prepareAhead,
     error: () => {
       const song = current();
       if (!song) return;

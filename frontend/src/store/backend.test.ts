@@ -116,7 +116,8 @@ describe("a call", () => {
       respondWith({ status: 200, body: "null" });
       const document = "x".repeat(shift) + text;
       await backend.SaveLibrary(document);
-      expect(fetchMock.mock.calls[0]![1].body).toBe(JSON.stringify([document]));
+      const body = fetchMock.mock.calls[0]![1].body as Blob;
+      expect(await body.text()).toBe(JSON.stringify([document]));
     }
   });
 

@@ -22,30 +22,44 @@ const asText = (error: unknown) => (error instanceof Error ? error.message : Str
  * time, so that sending one never holds the page for long. */
 const pieceLength = 64 * 1024;
 
-/** The JSON string of a long text, encoded in pieces with breaks between
- * them. Escaping works character by character, so the pieces join into the
- * text's one string; a piece never ends between the two halves of a
+const encoder = new TextEncoder();
+/** UTF-8 bytes. The encoder always gives a buffer of its own, never a shared one. */
+const utf8 = (text: string) => encoder.encode(text) as Uint8Array<ArrayBuffer>;
+
+/** The JSON string of a long text as UTF-8 bytes, escaped and encoded in
+ * pieces with breaks between them, so that neither the escaping nor the
+ * encoding (which fetch would otherwise do at once for a text body) holds
+ * the page. Escaping works character by character, so the pieces join into
+ * the text's one string; a piece never ends between the two halves of a
  * surrogate pair. */
-async function longTextJson(text: string): Promise<string> {
-  const breakIfDue = sliceBreaks();
-  const pieces: string[] = [];
+async function longTextJson(text: string, breakIfDue: () => Promise<void> | undefined) {
+  const pieces = [utf8('"')];
   for (let start = 0; start < text.length; ) {
     let end = Math.min(start + pieceLength, text.length);
     const last = text.charCodeAt(end - 1);
     if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-    pieces.push(JSON.stringify(text.slice(start, end)).slice(1, -1));
+    pieces.push(utf8(JSON.stringify(text.slice(start, end)).slice(1, -1)));
     start = end;
     const due = breakIfDue();
     if (due) await due;
   }
-  return `"${pieces.join("")}"`;
+  pieces.push(utf8('"'));
+  return pieces;
 }
 
-async function argumentsJson(args: unknown[]): Promise<string> {
+/** The body of a call: the arguments' JSON, as bytes when a long text is
+ * among them. */
+async function argumentsBody(args: unknown[]): Promise<string | Blob> {
   if (!args.some((arg) => typeof arg === "string" && arg.length > pieceLength)) return JSON.stringify(args);
-  const encoded: string[] = [];
-  for (const arg of args) encoded.push(typeof arg === "string" ? await longTextJson(arg) : JSON.stringify(arg));
-  return `[${encoded.join(",")}]`;
+  const breakIfDue = sliceBreaks();
+  const parts = [utf8("[")];
+  for (const [index, arg] of args.entries()) {
+    if (index > 0) parts.push(utf8(","));
+    if (typeof arg === "string") parts.push(...(await longTextJson(arg, breakIfDue)));
+    else parts.push(utf8(JSON.stringify(arg)));
+  }
+  parts.push(utf8("]"));
+  return new Blob(parts);
 }
 
 async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
@@ -58,7 +72,7 @@ async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
         "Content-Type": "application/json",
         "X-Mervo-Token": token,
       },
-      body: await argumentsJson(args),
+      body: await argumentsBody(args),
     });
   } catch (error) {
     throw asText(error);

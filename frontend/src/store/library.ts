@@ -105,7 +105,9 @@ export async function libraryDocumentInSlices(
     const texts: string[] = [];
     for (const item of items) {
       texts.push(serialise(item));
-      const due = texts.length % 64 === 0 ? breakIfDue() : undefined;
+      // Checked after every item: a playlist of thousands of songs is one
+      // item, and the clock costs far less than any item.
+      const due = breakIfDue();
       if (due) await due;
     }
     return texts;

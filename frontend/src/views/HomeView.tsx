@@ -1,8 +1,10 @@
 import { ArrowRight } from "lucide-react";
+import { memo } from "react";
 import { Chip } from "../components/Chip";
 import { PillButton } from "../components/PillButton";
 import { stagger } from "../components/stagger";
 import { appStore, useAppStore, useDownloadedSongs, type View } from "../store/appStore";
+import type { Playlist } from "../store/library";
 import type { Song } from "../store/records";
 import { dateChipText, greetingWord } from "./greeting";
 import { ShelfCard } from "./ShelfCard";
@@ -35,6 +37,21 @@ function EmptyShelf() {
   );
 }
 
+/** A playlist's shelf. There can be hundreds: each draws again only when its
+ * own playlist or place changes. */
+const PlaylistShelf = memo(function PlaylistShelf({ playlist, position }: { playlist: Playlist; position: number }) {
+  return (
+    <ShelfCard
+      position={position}
+      label="Playlist"
+      title={playlist.name}
+      songs={playlist.songs}
+      open={() => setView({ kind: "playlist", id: playlist.id })}
+      play={() => play(playlist.songs)}
+    />
+  );
+});
+
 function Shelves({ downloads }: { downloads: readonly Song[] }) {
   const playlists = useAppStore((s) => s.playlists);
   return (
@@ -49,15 +66,7 @@ function Shelves({ downloads }: { downloads: readonly Song[] }) {
         play={() => play(downloads)}
       />
       {playlists.map((playlist, i) => (
-        <ShelfCard
-          key={playlist.id}
-          position={i + 2}
-          label="Playlist"
-          title={playlist.name}
-          songs={playlist.songs}
-          open={() => setView({ kind: "playlist", id: playlist.id })}
-          play={() => play(playlist.songs)}
-        />
+        <PlaylistShelf key={playlist.id} playlist={playlist} position={i + 2} />
       ))}
     </section>
   );
