@@ -107,11 +107,44 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
 
 
 const unpreparedRuns = Number(process.env.BENCH_UNPREPARED_RUNS ?? 1);
-/** How long a 4-minute stream sent at twice real time may take to play. */
+/** How many times real time the slow host sends at. */
+const pace = Number(process.env.BENCH_PACE ?? 2);
+/** How long a slow stream may take to play or to fail. */
 const slowLoad = 300_000;
 
+/** From the click on Play to the element playing, or to the notice that it
+ * could not play: whichever comes first, and which it was. */
+async function timePlay(page: Page): Promise<{ time: number; outcome: string }> {
+  await page.evaluate(() => {
+    const w = window as unknown as { clickedAt?: number; endedAt?: number; outcome?: string };
+    w.clickedAt = w.endedAt = w.outcome = undefined;
+    document.addEventListener("click", () => (w.clickedAt ??= performance.now()), { capture: true, once: true });
+    document.addEventListener("playing", () => {
+      w.endedAt ??= performance.now();
+      w.outcome ??= "playing";
+    }, { capture: true, once: true });
+    new MutationObserver((_, observer) => {
+      const notice = document.querySelector("[role=alert]")?.textContent;
+      if (!notice) return;
+      w.endedAt ??= performance.now();
+      w.outcome ??= `notice: ${notice}`;
+      observer.disconnect();
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  await page.getByRole("main").getByRole("button", { name: "Play", exact: true }).first().click();
+  const ended = await page.waitForFunction(
+    () => {
+      const w = window as unknown as { clickedAt?: number; endedAt?: number; outcome?: string };
+      return w.endedAt !== undefined && w.clickedAt !== undefined && { time: w.endedAt - w.clickedAt, outcome: w.outcome };
+    },
+    null,
+    { timeout: slowLoad },
+  );
+  return (await ended.jsonValue()) as { time: number; outcome: string };
+}
+
 test("an unprepared song waits for its whole stream", async ({ page, mervo }) => {
-  const slow = await startStreamHost(240, { pace: 2 });
+  const slow = await startStreamHost(240, { pace });
   try {
     const songs = Array.from({ length: unpreparedRuns }, (_, n) => song(500 + n, inject("thumbnailBase")));
     const server = await mervo({
@@ -120,30 +153,15 @@ test("an unprepared song waits for its whole stream", async ({ page, mervo }) =>
       library: libraryText(songs.map((one, n) => playlist(`Unprepared ${n + 1}`, [one]))),
     });
     await openFrame(page, server.address);
-    const times: number[] = [];
+    const runs: { time: number; outcome: string }[] = [];
     for (let run = 0; run < unpreparedRuns; run++) {
       await playlistEntry(page, `Unprepared ${run + 1}`).click();
-      await page.evaluate(() => {
-        const w = window as unknown as { clickedAt?: number; playingAt?: number };
-        w.clickedAt = w.playingAt = undefined;
-        document.addEventListener("click", () => (w.clickedAt ??= performance.now()), { capture: true });
-        document.addEventListener("playing", () => (w.playingAt ??= performance.now()), { capture: true });
-      });
-      await page.getByRole("main").getByRole("button", { name: "Play", exact: true }).first().click();
-      const time = await page.waitForFunction(
-        () => {
-          const w = window as unknown as { clickedAt?: number; playingAt?: number };
-          return w.playingAt !== undefined && w.clickedAt !== undefined && w.playingAt - w.clickedAt;
-        },
-        null,
-        { timeout: slowLoad },
-      );
-      times.push((await time.jsonValue()) as number);
-      await page.evaluate(() => document.querySelector("audio")!.pause());
+      runs.push(await timePlay(page));
+      await page.evaluate(() => document.querySelector("audio")?.pause());
     }
     console.log(
-      `Play to playing, unprepared 4-minute song sent at 2x real time (about 120 s to arrive), ${unpreparedRuns} run(s): ` +
-        `median ${ms(median(times))} (${times.map(ms).join(", ")})`,
+      `Play to playing, unprepared 4-minute song sent at ${pace}x real time (${(240 / pace).toFixed(0)} s to arrive):\n` +
+        runs.map(({ time, outcome }) => `  ${ms(time)}: ${outcome}`).join("\n"),
     );
   } finally {
     await slow.close();

@@ -58,6 +58,14 @@ describe("the sidebar", () => {
     expect(active.map((b) => b.textContent)).toEqual(["Night0 songs"]);
   });
 
+  test("a library of hundreds of playlists lists every one once the first drawing is done", async () => {
+    const many = Array.from({ length: 300 }, (_, n) => ({ id: `p${n}`, name: `List ${n}`, songs: [] }));
+    appStore.setState({ playlists: many });
+    renderFrame();
+    await screen.findByText("List 299");
+    expect(playlistList().getAllByRole("listitem")).toHaveLength(300);
+  });
+
   test("without playlists offers to start one or to import", () => {
     renderFrame();
     expect(playlistList().getByRole("button", { name: /Start a playlist/ })).toBeTruthy();

@@ -1,6 +1,6 @@
 import { ArrowDownToLine, House, Import, Plus, Search, type LucideIcon } from "lucide-react";
 import { useState } from "react";
-import { appStore, importProgress, useAppStore, useDownloadedCount, type View } from "../store/appStore";
+import { appStore, importProgress, useAppStore, useDownloadedCount, useListedPlaylists, type View } from "../store/appStore";
 import { NavItem } from "./NavItem";
 import { PlaylistEntry } from "./PlaylistEntry";
 import { Slot, useFrameSlots } from "./slots";
@@ -53,7 +53,7 @@ function EmptyPlaylists({ onCreate, onImport }: { onCreate: () => void; onImport
 
 export function Sidebar() {
   const view = useAppStore((s) => s.view);
-  const playlists = useAppStore((s) => s.playlists);
+  const playlists = useListedPlaylists();
   const importing = useAppStore((s) => s.importing);
   const downloadCount = useDownloadedCount();
   const slots = useFrameSlots();

@@ -3,6 +3,7 @@
 // The per-song maps are Maps and Sets copied only by the action that changes
 // them, so that a change costs the same with ten songs or ten thousand.
 
+import { startTransition, useEffect, useState } from "react";
 import { createStore, useStore, type StoreApi } from "zustand";
 import * as backend from "./backend";
 import {
@@ -342,6 +343,20 @@ export const loadLibraryOnce = libraryLoader(appStore);
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {
   return useStore(appStore, selector);
+}
+
+/** How many playlists a list of them shows when it first draws. */
+const firstListed = 24;
+
+/** The playlists, for the lists that show every one of them. A library can
+ * hold hundreds: the first drawing shows the first few, and the rest follow
+ * in a render of their own that the page can interrupt, so the frame appears
+ * as soon as for a small library. */
+export function useListedPlaylists(): Playlist[] {
+  const playlists = useAppStore((s) => s.playlists);
+  const [drawnOnce, setDrawnOnce] = useState(false);
+  useEffect(() => startTransition(() => setDrawnOnce(true)), []);
+  return drawnOnce || playlists.length <= firstListed ? playlists : playlists.slice(0, firstListed);
 }
 
 export function useDownloadedCount(): number {

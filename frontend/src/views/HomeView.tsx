@@ -3,7 +3,7 @@ import { memo } from "react";
 import { Chip } from "../components/Chip";
 import { PillButton } from "../components/PillButton";
 import { stagger } from "../components/stagger";
-import { appStore, useAppStore, useDownloadedSongs, type View } from "../store/appStore";
+import { appStore, useAppStore, useDownloadedSongs, useListedPlaylists, type View } from "../store/appStore";
 import type { Playlist } from "../store/library";
 import type { Song } from "../store/records";
 import { dateChipText, greetingWord } from "./greeting";
@@ -53,7 +53,7 @@ const PlaylistShelf = memo(function PlaylistShelf({ playlist, position }: { play
 });
 
 function Shelves({ downloads }: { downloads: readonly Song[] }) {
-  const playlists = useAppStore((s) => s.playlists);
+  const playlists = useListedPlaylists();
   return (
     <section aria-label="Shelves" className="mb-20 grid grid-flow-dense auto-rows-[10.5rem] grid-cols-4 gap-4">
       <ShelfCard
