@@ -27,6 +27,12 @@ struct FileStamp {
 // (std::errc::no_such_file_or_directory, std::errc::permission_denied...).
 std::expected<FileStamp, std::error_code> stampOf(const std::filesystem::path& path);
 
+// Whether a name is free again as soon as it is replaced or removed, while
+// the file it named is still open. Not so on Windows: there a removed file
+// stays in its folder, and blocks a new file of its name, until the last
+// handle to it closes, so files are not kept open between requests.
+bool namesOutliveOpenFiles();
+
 class OpenFile {
 public:
     // Opens a regular file for reading (a folder gives

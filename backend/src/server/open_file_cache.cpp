@@ -31,6 +31,7 @@ std::shared_ptr<const OpenFile> OpenFileCache::cached(const std::filesystem::pat
 }
 
 void OpenFileCache::remember(const std::filesystem::path& path, std::shared_ptr<const OpenFile> file) {
+    if (capacity_ == 0) return;
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const auto& e) { return e.first == path; });
     if (entries_.size() >= capacity_) entries_.erase(entries_.begin());

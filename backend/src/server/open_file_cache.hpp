@@ -31,7 +31,8 @@ struct FileFailure {
 // still names it: a seeking player asks for a song's file range after
 // range, and reading the name's status is all each range costs. A file
 // replaced under its name, or removed, is opened again or reported missing;
-// one grown or shrunk in place is served at its new size.
+// one grown or shrunk in place is served at its new size. With a capacity
+// of 0 it keeps nothing: each request opens the file afresh.
 class OpenFileCache {
 public:
     explicit OpenFileCache(std::size_t capacity = 16) : capacity_(capacity) {}

@@ -13,6 +13,7 @@
 #include "stream/stream_cache.hpp"
 #include "server/content_serving.hpp"
 #include "server/guarded_server.hpp"
+#include "platform/open_file.hpp"
 #include "server/open_file_cache.hpp"
 
 namespace mervo {
@@ -64,7 +65,7 @@ void serveFile(const httplib::Request& request, httplib::Response& response, con
 }  // namespace
 
 HttpHandler App::audioMiddleware(HttpHandler next) {
-    auto files = std::make_shared<OpenFileCache>();
+    auto files = std::make_shared<OpenFileCache>(namesOutliveOpenFiles() ? 16 : 0);
     return [this, files, next = std::move(next)](const httplib::Request& request, httplib::Response& response) {
         if (startsWith(request.path, audioPrefix)) return serveAudio(*files, request, response);
         next(request, response);

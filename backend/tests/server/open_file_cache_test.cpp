@@ -10,6 +10,9 @@ namespace {
 
 using testing::TempDir;
 
+// The route keeps no file open on Windows, where an open file holds its name.
+constexpr const char* keptOpenOnlyWhereNamesOutliveFiles = "files are kept open only where names outlive them";
+
 class OpenFileCacheTest : public ::testing::Test {
 protected:
     TempDir folder;
@@ -37,6 +40,7 @@ TEST_F(OpenFileCacheTest, AFileStaysOpenWhileItsNameNamesIt) {
 }
 
 TEST_F(OpenFileCacheTest, AReplacedFileIsOpenedAgain) {
+    MERVO_SKIP_ON_WINDOWS(keptOpenOnlyWhereNamesOutliveFiles);
     testing::writeFile(song, "old");
     ServedFile old = served();
     testing::writeFile(folder / "new.m4a", "newer bytes");
@@ -51,6 +55,7 @@ TEST_F(OpenFileCacheTest, AReplacedFileIsOpenedAgain) {
 }
 
 TEST_F(OpenFileCacheTest, ARemovedFileIsMissingAtItsStatus) {
+    MERVO_SKIP_ON_WINDOWS(keptOpenOnlyWhereNamesOutliveFiles);
     testing::writeFile(song, "bytes");
     ServedFile before = served();
     std::filesystem::remove(song);
@@ -66,6 +71,7 @@ TEST_F(OpenFileCacheTest, ARemovedFileIsMissingAtItsStatus) {
 }
 
 TEST_F(OpenFileCacheTest, AFolderDoesNotOpen) {
+    MERVO_SKIP_ON_WINDOWS(keptOpenOnlyWhereNamesOutliveFiles);
     std::filesystem::create_directory(song);
     auto opened = cache.open(song);
     ASSERT_FALSE(opened);

@@ -57,4 +57,6 @@ std::int64_t OpenFile::sendSome(std::uintptr_t socket, std::uint64_t offset, std
     return sent;
 }
 
+bool namesOutliveOpenFiles() { return true; }
+
 }  // namespace mervo

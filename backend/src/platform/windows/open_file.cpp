@@ -83,4 +83,6 @@ std::int64_t OpenFile::sendSome(std::uintptr_t socket, std::uint64_t offset, std
     return sent == SOCKET_ERROR ? -1 : sent;
 }
 
+bool namesOutliveOpenFiles() { return false; }
+
 }  // namespace mervo
