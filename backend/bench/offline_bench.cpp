@@ -1,16 +1,20 @@
-// The offline store against the system's own tools in the same run:
-// trimming a folder of 10,000 songs (nothing to remove) beside listing that
-// folder with sizes and times by `find -printf`, and saving a 10 MB library
-// beside writing and flushing the same bytes with `dd conv=fsync`.
+// The offline store against the system's own tools in the same run, taking
+// turns with them: trimming a folder of 10,000 songs (nothing to remove)
+// beside listing that folder with sizes and times by `find -printf`, and
+// saving a 10 MB library beside writing and flushing the same bytes with
+// `dd conv=fsync` (whose time includes starting dd, about a millisecond).
+// Each pair's ratio is Mervo's time over the tool's.
 // Run: build/bench/offline_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/app.hpp"
 #include "platform/process.hpp"
+#include "turns.hpp"
 
 namespace {
 
@@ -50,43 +54,61 @@ Fixture& fixture() {
     return shared;
 }
 
-void runOrFail(benchmark::State& state, mervo::Command command) {
+using Clock = std::chrono::steady_clock;
+
+template <typename Work>
+double millisecondsOf(Work work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void runOrAbort(const mervo::Command& command) {
     auto run = mervo::runCommand(command);
-    if (!run || !run->succeeded()) state.SkipWithError(("failed: " + command.program).c_str());
+    if (!run || !run->succeeded()) std::abort();
 }
 
-void TrimCache(benchmark::State& state) {
+template <typename Ours, typename Reference>
+void inTurns(benchmark::State& state, Ours ours, Reference reference) {
+    std::vector<double> mervoTimes, referenceTimes;
+    bench::Ratios ratios;
+    for (auto _ : state) {
+        ratios = bench::inTurns(
+            15, [&] { return mervoTimes.emplace_back(millisecondsOf(ours)); },
+            [&] { return referenceTimes.emplace_back(millisecondsOf(reference)); });
+    }
+    bench::Report report(state);
+    report.ratios("time_ratio", ratios);
+    report.value("mervo_ms", bench::median(mervoTimes));
+    report.value("reference_ms", bench::median(referenceTimes));
+}
+
+void TrimCacheVsFind(benchmark::State& state) {
     auto& app = *fixture().app;
-    for (auto _ : state) {
-        auto removed = app.TrimCache(std::int64_t{1} << 40);
-        if (!removed.empty()) state.SkipWithError("removed songs");
-    }
+    std::string folder = app.audioDir.string();
+    inTurns(
+        state,
+        [&] {
+            if (!app.TrimCache(std::int64_t{1} << 40).empty()) std::abort();
+        },
+        [&] { runOrAbort({.program = "find", .args = {folder, "-maxdepth", "1", "-printf", "%f %s %T@\\n"}}); });
 }
-BENCHMARK(TrimCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TrimCacheVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void FindPrintfReference(benchmark::State& state) {
-    std::string folder = fixture().app->audioDir.string();
-    for (auto _ : state) {
-        runOrFail(state, {.program = "find", .args = {folder, "-maxdepth", "1", "-printf", "%f %s %T@\\n"}});
-    }
-}
-BENCHMARK(FindPrintfReference)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void SaveLibrary(benchmark::State& state) {
+void SaveLibraryVsDd(benchmark::State& state) {
     auto& app = *fixture().app;
-    for (auto _ : state) {
-        if (!app.SaveLibrary(fixture().library)) state.SkipWithError("save failed");
-    }
-}
-BENCHMARK(SaveLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void DdFsyncReference(benchmark::State& state) {
     std::string source = (fixture().home / "library-source.json").string();
     std::string target = (fixture().home / "library-dd.json").string();
-    for (auto _ : state) {
-        runOrFail(state, {.program = "dd", .args = {"if=" + source, "of=" + target, "bs=1M", "conv=fsync", "status=none"}});
-    }
+    inTurns(
+        state,
+        [&] {
+            if (!app.SaveLibrary(fixture().library)) std::abort();
+        },
+        [&] {
+            runOrAbort(
+                {.program = "dd", .args = {"if=" + source, "of=" + target, "bs=1M", "conv=fsync", "status=none"}});
+        });
 }
-BENCHMARK(DdFsyncReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveLibraryVsDd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Reading a 10,000-track playlist export, beside Python's csv module reading
 // the same file into the same fields in the same run (the reference; its
-// time is measured inside Python, without the interpreter's start). Both
-// figures are the processor time of the fastest of many reads.
+// time is measured inside Python, without the interpreter's start). The two
+// take turns; each turn is the processor time of the fastest of the same
+// number of reads, counting the freeing of what was read on both sides.
 // Run: build/bench/playlist_bench
 #include <benchmark/benchmark.h>
 
@@ -16,16 +17,21 @@
 
 #include "app/app.hpp"
 #include "platform/process.hpp"
+#include "turns.hpp"
 
 namespace {
 
 constexpr int trackCount = 10000;
 
-// An export with the columns the export tool writes, quoted as it quotes.
-const std::filesystem::path& exportFile() {
-    static const std::filesystem::path path = [] {
+// An export with the columns the export tool writes, quoted as it quotes,
+// in a folder of its own that goes when the benchmark ends.
+struct ExportFile {
+    std::filesystem::path folder;
+    std::filesystem::path file;
+
+    ExportFile() {
         std::string pattern = (std::filesystem::temp_directory_path() / "mervo-bench-XXXXXX").string();
-        std::filesystem::path folder = ::mkdtemp(pattern.data());
+        folder = ::mkdtemp(pattern.data());
         std::string csv =
             "\"Track URI\",\"Track Name\",\"Artist URI(s)\",\"Artist Name(s)\",\"Album URI\",\"Album Name\","
             "\"Album Release Date\",\"Disc Number\",\"Track Number\",\"Duration (ms)\",\"Explicit\",\"Popularity\","
@@ -38,13 +44,20 @@ const std::filesystem::path& exportFile() {
                 "\"USABC{0:07}\",\"spotify:user:someone\",\"2024-01-02T03:04:05Z\",\"0.{5}\",\"0.{3}\",\"120.5\"\n",
                 i, i + 1, i % 9 + 1, i % 20 + 1, 180000 + i, i % 100);
         }
-        std::filesystem::path file = folder / "Benchmark_Export.csv";
+        file = folder / "Benchmark_Export.csv";
         std::FILE* out = std::fopen(file.c_str(), "wb");
         std::fwrite(csv.data(), 1, csv.size(), out);
         std::fclose(out);
-        return file;
-    }();
-    return path;
+    }
+    ~ExportFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+const std::filesystem::path& exportFile() {
+    static const ExportFile made;
+    return made.file;
 }
 
 constexpr const char* pythonReader = R"(
@@ -69,6 +82,7 @@ def fastest(path, repetitions):
     best = float('inf')
     for _ in range(repetitions):
         start = time.process_time()
+        # The result is freed before the clock is read again.
         read(path)
         best = min(best, time.process_time() - start)
     return best
@@ -76,20 +90,29 @@ def fastest(path, repetitions):
 print(fastest(sys.argv[1], int(sys.argv[2])))
 )";
 
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A read and the freeing of what it read, as Python's is timed.
+double mervoRead(mervo::App& app) {
+    double start = processorSeconds();
+    {
+        auto playlist = app.ReadPlaylist(exportFile().string());
+        if (!playlist || playlist->tracks.size() != trackCount) std::abort();
+    }
+    return processorSeconds() - start;
+}
+
 // Processor time of the fastest of the reads: other work on the machine
 // only ever makes a read slower, so the fastest is the fairest figure for
 // both sides.
 double fastestMervoRead(int repetitions) {
     auto app = mervo::NewApp();
     double best = 1e9;
-    for (int i = 0; i < repetitions; ++i) {
-        timespec start{}, end{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-        auto playlist = app->ReadPlaylist(exportFile().string());
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-        if (!playlist || playlist->tracks.size() != trackCount) std::abort();
-        best = std::min(best, static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
-    }
+    for (int i = 0; i < repetitions; ++i) best = std::min(best, mervoRead(*app));
     return best;
 }
 
@@ -111,18 +134,22 @@ void stayOnThisProcessor() {
     ::sched_setaffinity(0, sizeof set, &set);
 }
 
+// Each pair's ratio is Python's time over Mervo's: how many times faster
+// Mervo reads.
 void ReadPlaylist(benchmark::State& state) {
     stayOnThisProcessor();
-    double mervo = 1e9, python = 1e9;
+    constexpr int reads = 20;
+    std::vector<double> mervoTimes, pythonTimes;
+    bench::Ratios ratios;
     for (auto _ : state) {
-        for (int round = 0; round < 3; ++round) {
-            mervo = std::min(mervo, fastestMervoRead(100));
-            python = std::min(python, fastestPythonRead(10));
-        }
+        ratios = bench::inTurns(
+            9, [&] { return 1 / mervoTimes.emplace_back(fastestMervoRead(reads)); },
+            [&] { return 1 / pythonTimes.emplace_back(fastestPythonRead(reads)); });
     }
-    state.counters["mervo_ms"] = mervo * 1000;
-    state.counters["python_csv_ms"] = python * 1000;
-    state.counters["times_faster"] = python / mervo;
+    bench::Report report(state);
+    report.ratios("times_faster", ratios);
+    report.value("mervo_ms", bench::median(mervoTimes) * 1000);
+    report.value("python_csv_ms", bench::median(pythonTimes) * 1000);
 }
 BENCHMARK(ReadPlaylist)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,14 +1,16 @@
-// Streaming figures beside references measured in the same run:
+// Streaming figures beside references measured in the same run, in turns
+// with them (see turns.hpp):
 // - ColdStart: GET /audio/<id> to the last byte of a ~10 MB stream (the
 //   resolver answers at once) beside curl fetching the same bytes from the
 //   same host piped into ffmpeg with the same remux arguments.
-// - WarmSeek: 64 KiB range requests on a cached 10 MB stream over 1 and 8
-//   keep-alive connections, requests per second and p99 latency, beside
-//   nginx serving the same bytes from a file (when nginx is installed:
-//   backend/bench/setup installs it).
-// - LoadMemory: the peak resident memory of one load of a 100 MiB stream,
-//   above the idle figure, as a multiple of the stream's size.
-// - LoadLeak: resident memory after 4 and after 100 loads of different songs.
+// - WarmSeekStream, WarmSeekFile: random 64 KiB ranges asked by wrk over 1
+//   and 8 keep-alive connections, of a stream cached in memory and of a
+//   downloaded song's file, beside nginx serving the same bytes from a file
+//   with a worker process per connection: requests per second and the 99th
+//   percentile latency.
+// - LoadMemory: the memory one load of a 100 MiB stream takes, with
+//   ffmpeg's process and its temporary file, as a multiple of the stream.
+// - LoadLeak: resident memory over 100 loads of different songs.
 // Run: backend/bench/setup && build/bench/stream_bench
 #include <benchmark/benchmark.h>
 
@@ -20,13 +22,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -34,8 +35,10 @@
 #include <httplib.h>
 
 #include "app/app.hpp"
+#include "core/text.hpp"
 #include "platform/process.hpp"
 #include "server/asset_server.hpp"
+#include "turns.hpp"
 
 namespace {
 
@@ -43,6 +46,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t rangeSize = 64 * 1024;
+constexpr std::string_view fileSong = "filefile001";  // a downloaded song
 
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,12 +81,16 @@ struct Fixture {
     std::unique_ptr<mervo::AssetServer> server;
     int routePort = 0;
     std::string cookie;  // the page's session, which the audio route asks for
+    std::string served;
     pid_t nginx = -1;
     int nginxPort = 0;
 
+    fs::path tempFolder = folder / "temp";  // where ffmpeg's output waits
+
     Fixture() {
-        fs::create_directories(folder);
+        fs::create_directories(tempFolder);
         ::setenv("HOME", folder.c_str(), 1);
+        ::setenv("TMPDIR", tempFolder.c_str(), 1);
         fs::path tone = folder / "tone.m4a";
         std::string make = fmt::format(
             "ffmpeg -v error -y -f lavfi -i anoisesrc=d=365:c=pink -c:a aac -b:a 320k -threads 1 "
@@ -121,14 +129,15 @@ struct Fixture {
         std::string setCookie = session->get_header_value("Set-Cookie");
         cookie = setCookie.substr(0, setCookie.find(';'));
         while (!host.is_running()) std::this_thread::yield();
-        startNginx();
+        // The cached stream's bytes: what the route serves from memory, and
+        // from a downloaded song's file, and what nginx serves from a file.
+        served = remuxedStream();
+        std::ofstream(app->audioPath(std::string(fileSong)), std::ios::binary) << served;
+        std::ofstream(folder / "stream.m4a", std::ios::binary) << served;
     }
 
     ~Fixture() {
-        if (nginx > 0) {
-            ::kill(nginx, SIGTERM);
-            ::waitpid(nginx, nullptr, 0);
-        }
+        stopNginx();
         server->stop();
         host.stop();
         hostThread.join();
@@ -150,23 +159,25 @@ struct Fixture {
         });
         return big_;
     }
+    bool bigMadeYet() const { return !big_.empty(); }
     std::once_flag bigMade;
     std::string big_;
 
-    void startNginx() {
+    // nginx with as many worker processes as Mervo has threads answering:
+    // one per connection. Fewer would lose it its share of a busy machine.
+    bool startNginx(int workers) {
         const char* program = "/usr/sbin/nginx";
-        if (!fs::exists(program)) return;
-        // The same bytes as the cached stream, as a file.
-        std::ofstream(folder / "stream.m4a", std::ios::binary) << remuxedStream();
+        if (!fs::exists(program)) return false;
+        stopNginx();
         nginxPort = freePort();
         std::ofstream(folder / "nginx.conf")
-            << fmt::format("daemon off; worker_processes 1; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+            << fmt::format("daemon off; worker_processes {2}; pid {0}/nginx.pid; error_log {0}/error.log;\n"
                            "events {{ worker_connections 64; }}\n"
                            "http {{ access_log off; sendfile on; tcp_nodelay on; keepalive_requests 1000000;\n"
                            "  client_body_temp_path {0}; proxy_temp_path {0}; fastcgi_temp_path {0};\n"
                            "  uwsgi_temp_path {0}; scgi_temp_path {0};\n"
-                           "  server {{ listen 127.0.0.1:{1}; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
-                           folder.string(), nginxPort);
+                           "  server {{ listen 127.0.0.1:{1} reuseport; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
+                           folder.string(), nginxPort, workers);
         nginx = ::fork();
         if (nginx == 0) {
             std::string config = (folder / "nginx.conf").string();
@@ -177,6 +188,14 @@ struct Fixture {
         for (int attempt = 0; attempt < 500 && !client.Get("/stream.m4a", {{"Range", "bytes=0-0"}}); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return true;
+    }
+
+    void stopNginx() {
+        if (nginx <= 0) return;
+        ::kill(nginx, SIGTERM);
+        ::waitpid(nginx, nullptr, 0);
+        nginx = -1;
     }
 
     std::string remuxedStream() {
@@ -197,12 +216,8 @@ double millisecondsOf(const mervo::Command& command) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Mervo and the reference take turns, so a busy machine slows both alike.
+// Mervo and the reference take turns, so a busy machine slows both alike;
+// each pair's ratio is Mervo's time over the reference's.
 void ColdStart(benchmark::State& state) {
     auto& f = fixture();
     std::string output = (f.folder / "reference.m4a").string();
@@ -214,123 +229,284 @@ void ColdStart(benchmark::State& state) {
                                    "-i pipe:0 -c copy -movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
                                    f.hostPort, output, output)}};
     std::vector<double> mervoTimes, referenceTimes;
+    bench::Ratios ratios;
     int song = 0;
     for (auto _ : state) {
         // A new id every time: nothing is cached. curl reads the answer, as
         // it reads the stream in the reference.
-        std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
-        mervoTimes.push_back(
-            millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
-        referenceTimes.push_back(millisecondsOf(reference));
+        ratios = bench::inTurns(
+            9,
+            [&] {
+                std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
+                return mervoTimes.emplace_back(millisecondsOf(
+                    {.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
+            },
+            [&] { return referenceTimes.emplace_back(millisecondsOf(reference)); });
     }
-    state.counters["MB"] = static_cast<double>(f.stream.size()) / 1e6;
-    state.counters["mervo_ms"] = median(mervoTimes);
-    state.counters["reference_ms"] = median(referenceTimes);
-    state.counters["ratio"] = median(mervoTimes) / median(referenceTimes);
+    bench::Report report(state);
+    report.ratios("time_ratio", ratios);
+    report.value("MB", static_cast<double>(f.stream.size()) / 1e6);
+    report.value("mervo_ms", bench::median(mervoTimes));
+    report.value("reference_ms", bench::median(referenceTimes));
 }
-BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Each connection asks for random 64 KiB ranges back to back; the figures
-// are the total request rate and the 99th percentile of the latencies.
-void seek(benchmark::State& state, int port, const std::string& path) {
+// wrk, from outside this process, asks for random 64 KiB ranges back to
+// back on keep-alive connections. The ranges come from a seed per wrk
+// thread, so both servers are asked for the same ones.
+constexpr std::string_view rangeScript = R"lua(
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("seed", threads)
+end
+function init(args)
+  size = tonumber(args[1])
+  cookie = args[2]
+  math.randomseed(seed)
+end
+function request()
+  local from = math.random(0, size - 65536)
+  return wrk.format(nil, nil, {Range = string.format("bytes=%d-%d", from, from + 65535), Cookie = cookie})
+end
+function done(summary, latency, requests)
+  local e = summary.errors
+  io.write(string.format("requests %d duration_us %d p99_us %d bytes %d errors %d\n", summary.requests,
+    summary.duration, latency:percentile(99), summary.bytes, e.connect + e.read + e.write + e.status + e.timeout))
+end
+)lua";
+
+struct LoadFigures {
+    double requestsPerSecond = 0;
+    double p99Milliseconds = 0;
+};
+
+// One turn of wrk against a server: two seconds of ranges over the given
+// connections, each wrk thread keeping up to four of them.
+LoadFigures rangeLoad(Fixture& f, int port, const std::string& path, int connections) {
+    fs::path script = f.folder / "ranges.lua";
+    if (!fs::exists(script)) std::ofstream(script) << rangeScript;
+    int threads = (connections + 3) / 4;
+    auto run = mervo::runCommand(
+        {.program = "wrk",
+         .args = {"-t", std::to_string(threads), "-c", std::to_string(connections), "-d", "2s", "--timeout", "5s",
+                  "-s", script.string(), fmt::format("http://127.0.0.1:{}{}", port, path), "--",
+                  std::to_string(f.served.size()), f.cookie}});
+    if (!run || !run->succeeded()) std::abort();
+    double requests = 0, microseconds = 0, p99 = 0, bytes = 0, errors = 0;
+    std::istringstream line(run->output.substr(run->output.rfind("requests ")));
+    std::string word;
+    line >> word >> requests >> word >> microseconds >> word >> p99 >> word >> bytes >> word >> errors;
+    // Every answer must be the range itself: a whole file, or an error, in
+    // place of it would flatter the server.
+    double perAnswer = bytes / requests;
+    if (errors > 0 || requests == 0 || perAnswer < rangeSize || perAnswer > rangeSize + 1024) {
+        fmt::print(stderr, "wrk on port {}: {}", port, run->output);
+        std::abort();
+    }
+    return {requests / (microseconds / 1e6), p99 / 1000};
+}
+
+// Mervo's audio route and nginx serving the same file take turns; each
+// pair gives the ratio of the request rates (above 1: Mervo answers more)
+// and of the 99th percentile latencies (below 1: Mervo's is shorter).
+void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     auto& f = fixture();
-    if (port <= 0) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
-    if (path.starts_with("/audio/")) (void)f.app->streamAudio({}, "warmwarm001");
     const int connections = static_cast<int>(state.range(0));
-    const int perConnection = 2000;
-    const size_t size = f.remuxedStream().size();
-    std::vector<double> latencies;
-    double seconds = 0;
+    if (!f.startNginx(connections)) return state.SkipWithError("nginx is not installed (run backend/bench/setup)");
+    std::vector<LoadFigures> mervo, nginx;
     for (auto _ : state) {
-        std::vector<std::vector<double>> measured(connections);
-        std::vector<std::thread> clients;
-        auto start = Clock::now();
-        for (int c = 0; c < connections; ++c) {
-            clients.emplace_back([&, c] {
-                std::mt19937_64 random(c);
-                std::uniform_int_distribution<size_t> offset(0, size - rangeSize);
-                httplib::Client client("127.0.0.1", port);
-                client.set_keep_alive(true);
-                for (int i = 0; i < perConnection; ++i) {
-                    size_t from = offset(random);
-                    auto begin = Clock::now();
-                    auto answer = client.Get(path, {{"Range", fmt::format("bytes={}-{}", from, from + rangeSize - 1)},
-                                                    {"Cookie", f.cookie}});
-                    if (!answer || answer->status != 206 || answer->body.size() != rangeSize) std::abort();
-                    measured[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-                }
-            });
-        }
-        for (auto& client : clients) client.join();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        for (auto& list : measured) latencies.insert(latencies.end(), list.begin(), list.end());
+        bench::inTurns(
+            7, [&] { return mervo.emplace_back(rangeLoad(f, f.routePort, mervoPath, connections)).requestsPerSecond; },
+            [&] { return nginx.emplace_back(rangeLoad(f, f.nginxPort, "/stream.m4a", connections)).requestsPerSecond; });
     }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;
-    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    bench::Ratios rates, latencies;
+    std::vector<double> mervoRates, nginxRates;
+    for (size_t pair = 0; pair < mervo.size(); ++pair) {
+        rates.pairs.push_back(mervo[pair].requestsPerSecond / nginx[pair].requestsPerSecond);
+        latencies.pairs.push_back(mervo[pair].p99Milliseconds / nginx[pair].p99Milliseconds);
+        mervoRates.push_back(mervo[pair].requestsPerSecond);
+        nginxRates.push_back(nginx[pair].requestsPerSecond);
+    }
+    bench::Report report(state);
+    report.ratios("rate_ratio", rates);
+    report.ratios("p99_ratio", latencies);
+    report.value("mervo_req_per_s", bench::median(mervoRates));
+    report.value("nginx_req_per_s", bench::median(nginxRates));
 }
 
-void WarmSeekMervo(benchmark::State& state) { seek(state, fixture().routePort, "/audio/warmwarm001"); }
-BENCHMARK(WarmSeekMervo)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// A streamed song, cached in memory.
+void WarmSeekStream(benchmark::State& state) {
+    (void)fixture().app->streamAudio({}, "warmwarm001");
+    seekInTurns(state, "/audio/warmwarm001");
+}
+BENCHMARK(WarmSeekStream)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void WarmSeekNginx(benchmark::State& state) { seek(state, fixture().nginxPort, "/stream.m4a"); }
-BENCHMARK(WarmSeekNginx)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// A downloaded song, served from its file.
+void WarmSeekFile(benchmark::State& state) { seekInTurns(state, "/audio/" + std::string(fileSong)); }
+BENCHMARK(WarmSeekFile)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 namespace {
 
-// This process's resident memory in bytes: "VmRSS" now, or "VmHWM", the
-// peak since the last resetPeak().
-double residentBytes(std::string_view field) {
-    std::ifstream status("/proc/self/status");
+// A process's resident memory in bytes: "VmRSS" now, or "VmHWM", its peak
+// (for this process, the peak since the last resetPeak()).
+std::string statusField(std::string_view field, const std::string& process) {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with(field) && line[field.size()] == ':') return std::stod(line.substr(field.size() + 1)) * 1024;
+        if (line.starts_with(field) && line[field.size()] == ':') {
+            return std::string(mervo::trimSpace(std::string_view(line).substr(field.size() + 1)));
+        }
     }
-    return 0;
+    return "";
+}
+
+double residentBytes(std::string_view field, const std::string& process = "self") {
+    std::string value = statusField(field, process);
+    return value.empty() ? 0 : std::stod(value) * 1024;
 }
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 constexpr double mebibyte = 1 << 20;
 
-// One cold load of the 100 MiB stream through the audio route; the peak is
-// taken above the resident memory just before it.
+// The processes this one started, and theirs, but not the given client.
+std::vector<std::string> descendants(std::string_view client) {
+    std::vector<std::string> found, parents{std::to_string(::getpid())};
+    while (!parents.empty()) {
+        std::string parent = parents.back();
+        parents.pop_back();
+        std::error_code ignored;
+        for (const auto& task : fs::directory_iterator("/proc/" + parent + "/task", ignored)) {
+            std::ifstream children(task.path() / "children");
+            for (std::string child; children >> child;) {
+                if (statusField("Name", child) == client) continue;
+                found.push_back(child);
+                parents.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+// While a load runs, watches what it costs beyond this process: the peak
+// resident memory of every process it starts (read every few milliseconds
+// until each ends) and the size of the files in the temporary folder.
+class TreeWatch {
+public:
+    TreeWatch(fs::path tempFolder, std::string client)
+        : tempFolder_(std::move(tempFolder)), client_(std::move(client)), thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  look();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+
+    // The processes' peaks added up, as if they all peaked at once.
+    double childrenPeak() {
+        stop();
+        double sum = 0;
+        for (const auto& [process, peak] : peaks_) sum += peak;
+        return sum;
+    }
+    double tempFilesPeak() {
+        stop();
+        return tempPeak_;
+    }
+
+private:
+    void stop() {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+    }
+
+    void look() {
+        for (const std::string& process : descendants(client_)) {
+            // Between its start and the program it runs, a process still
+            // shares this one's memory, which is no cost of its own.
+            if (statusField("Name", process) == ownName_) continue;
+            peaks_[process] = std::max(peaks_[process], residentBytes("VmHWM", process));
+        }
+        double size = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(tempFolder_, ignored)) {
+            if (entry.is_regular_file(ignored)) size += static_cast<double>(entry.file_size(ignored));
+        }
+        tempPeak_ = std::max(tempPeak_, size);
+    }
+
+    fs::path tempFolder_;
+    std::string client_;
+    std::map<std::string, double> peaks_;
+    std::string ownName_ = statusField("Name", "self");
+    double tempPeak_ = 0;
+    std::jthread thread_;
+};
+
+// Cold loads of the 100 MiB stream through the audio route: the memory of
+// the whole load is this process's peak above its resident memory just
+// before, the peaks of ffmpeg (and anything else it starts) and the largest
+// its temporary file grew, as a multiple of the stream's size. Five loads,
+// each a figure of its own.
 void LoadMemory(benchmark::State& state) {
     auto& f = fixture();
+    f.stopNginx();
     double size = static_cast<double>(f.bigStream().size());
-    double idle = 0, peak = 0;
+    bench::Ratios multiples;
+    std::vector<double> own, children, temp;
     int song = 0;
     for (auto _ : state) {
-        resetPeak();
-        idle = residentBytes("VmRSS");
-        std::string address = fmt::format("http://127.0.0.1:{}/audio/big{:08}", f.routePort, song++);
-        millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}});
-        peak = residentBytes("VmHWM");
+        for (int load = 0; load < 5; ++load) {
+            resetPeak();
+            double idle = residentBytes("VmRSS");
+            TreeWatch watch(f.tempFolder, "curl");
+            std::string address = fmt::format("http://127.0.0.1:{}/audio/big{:08}", f.routePort, song++);
+            millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}});
+            own.push_back(residentBytes("VmHWM") - idle);
+            children.push_back(watch.childrenPeak());
+            temp.push_back(watch.tempFilesPeak());
+            multiples.pairs.push_back((own.back() + children.back() + temp.back()) / size);
+        }
     }
-    state.counters["stream_MiB"] = size / mebibyte;
-    state.counters["peak_above_idle_MiB"] = (peak - idle) / mebibyte;
-    state.counters["times_stream"] = (peak - idle) / size;
+    bench::Report report(state);
+    report.ratios("times_stream", multiples);
+    report.value("stream_MiB", size / mebibyte);
+    report.value("own_peak_above_idle_MiB", bench::median(own) / mebibyte);
+    report.value("children_peak_MiB", bench::median(children) / mebibyte);
+    report.value("temp_file_peak_MiB", bench::median(temp) / mebibyte);
 }
 BENCHMARK(LoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// 100 cold loads of different songs; the cache keeps four, so after the
-// first four the resident memory should stay where it is.
+// 4 cold loads of different songs, then 100 more in five rounds of 20; the
+// cache keeps four, so after the first four the resident memory should
+// stay where it is. Each round's growth is taken against the memory after
+// the first four less the bench's own data (the host's streams), which
+// would otherwise make any growth look smaller.
 void LoadLeak(benchmark::State& state) {
     auto& f = fixture();
-    double afterFour = 0, afterAll = 0;
+    auto load = [&](int song) {
+        if (!f.app->streamAudio({}, fmt::format("leak{:07}", song))) std::abort();
+    };
+    double afterFour = 0, benchData = 0;
+    bench::Ratios growth;
     for (auto _ : state) {
-        for (int song = 0; song < 100; ++song) {
-            auto loaded = f.app->streamAudio({}, fmt::format("leak{:07}", song));
-            if (!loaded) std::abort();
-            if (song == 3) afterFour = residentBytes("VmRSS");
+        int song = 0;
+        for (; song < 4; ++song) load(song);
+        afterFour = residentBytes("VmRSS");
+        benchData = static_cast<double>(f.stream.size() + f.served.size() + (f.bigMadeYet() ? f.bigStream().size() : 0));
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < 20; ++i) load(song++);
+            growth.pairs.push_back((residentBytes("VmRSS") - afterFour) / (afterFour - benchData) * 100);
         }
-        afterAll = residentBytes("VmRSS");
     }
-    state.counters["after_4_MiB"] = afterFour / mebibyte;
-    state.counters["after_100_MiB"] = afterAll / mebibyte;
-    state.counters["growth_pct"] = (afterAll / afterFour - 1) * 100;
+    bench::Report report(state);
+    report.ratios("growth_pct", growth);
+    report.value("after_4_MiB", afterFour / mebibyte);
+    report.value("bench_data_MiB", benchData / mebibyte);
 }
 BENCHMARK(LoadLeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

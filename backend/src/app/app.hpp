@@ -23,6 +23,7 @@ struct Response;
 
 namespace mervo {
 
+class OpenFileCache;
 class HttpClient;
 class Shell;
 struct ToolPrograms;
@@ -82,7 +83,7 @@ public:
     Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::vector<Song>> search(const std::string& query, int count);
     HttpHandler audioMiddleware(HttpHandler next);
-    void serveAudio(const httplib::Request& request, httplib::Response& response);
+    void serveAudio(OpenFileCache& files, const httplib::Request& request, httplib::Response& response);
     Result<streamSrc> resolveStream(const std::string& id);
     // Resolves, fetches and remuxes one stream; the remux failing is no error.
     Result<std::string> loadStream(const std::string& id);

@@ -14,11 +14,13 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
+#include "platform/open_file.hpp"
 #include "server/request_head.hpp"
 
 namespace mervo {
@@ -74,6 +76,23 @@ void claimPortAlone(socket_t sock) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 #endif
+
+// An answer's head and body go out as they are written: waiting to gather
+// more would hold a range's last bytes until the client acknowledges the
+// head, which a client may delay by tens of milliseconds. A send that makes
+// no progress for the timeout fails, so the sends need no wait before them.
+void prepareForAnswers(socket_t sock, std::chrono::milliseconds sendTimeout) {
+    int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+#ifdef _WIN32
+    DWORD timeout = static_cast<DWORD>(sendTimeout.count());
+#else
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(sendTimeout.count() / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>(sendTimeout.count() % 1000 * 1000);
+#endif
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+}
 
 int waitFor(socket_t sock, short events, std::chrono::milliseconds timeout) {
     pollfd watched{};
@@ -179,16 +198,50 @@ public:
     }
 
     ssize_t write(const char* bytes, size_t size) override {
-        if (!is_writable()) return -1;
+        if (sentAhead_ > 0) return static_cast<ssize_t>(countSentAhead(size));
         size = std::min<size_t>(size, 1 << 30);
         return ::send(sock_, bytes, static_cast<int>(size), sendFlags);
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { endpointOf(sock_, true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { endpointOf(sock_, false, ip, port); }
+    // Sends a slice of a file from the file itself, going on after short
+    // sends. The library writes the answer and counts its bytes, so the
+    // next `length` bytes it writes are taken as these, already sent.
+    bool sendFile(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+        std::uint64_t total = length;
+        while (length > 0) {
+            std::int64_t sent = file.sendSome(static_cast<std::uintptr_t>(sock_), offset, length);
+            if (sent <= 0) return false;
+            offset += static_cast<std::uint64_t>(sent);
+            length -= static_cast<std::uint64_t>(sent);
+        }
+        sentAhead_ = total;
+        return true;
+    }
+
+    // The ends of a connection stay the same for all its requests.
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { remote_.get(sock_, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { local_.get(sock_, false, ip, port); }
     socket_t socket() const override { return sock_; }
 
 private:
+    struct Endpoint {
+        bool known = false;
+        std::string ip;
+        int port = 0;
+
+        void get(socket_t sock, bool peer, std::string& ipOut, int& portOut) {
+            if (!known) known = endpointOf(sock, peer, ip, port);
+            ipOut = ip;
+            portOut = port;
+        }
+    };
+
+    size_t countSentAhead(size_t size) {
+        size_t counted = static_cast<size_t>(std::min<std::uint64_t>(size, sentAhead_));
+        sentAhead_ -= counted;
+        return counted;
+    }
+
     ssize_t receive() {
         char chunk[16 * 1024];
         auto got = ::recv(sock_, chunk, sizeof chunk, 0);
@@ -211,7 +264,12 @@ private:
     size_t receivedRead_ = 0;
     std::uint64_t bodyRead_ = 0;
     std::optional<std::string> range_;
+    std::uint64_t sentAhead_ = 0;  // bytes the library will write that have gone out already
+    mutable Endpoint remote_, local_;
 };
+
+// The connection whose request is being answered on this thread.
+thread_local ConnectionStream* answering = nullptr;
 
 }  // namespace
 
@@ -242,7 +300,16 @@ Result<int> GuardedServer::listenOnLoopback(int port) {
 
 void GuardedServer::closeAfterAnswer() { closeRequested = true; }
 
+bool GuardedServer::sendFileSlice(httplib::DataSink& sink, const OpenFile& file, std::uint64_t offset,
+                                  std::uint64_t length) {
+    if (!answering || !answering->sendFile(file, offset, length)) return false;
+    // Nothing is read from this pointer: the stream counts the bytes as sent.
+    static const char sentAlready = 0;
+    return sink.write(&sentAlready, static_cast<size_t>(length));
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+    prepareForAnswers(sock, limits_.ioTimeout);
     if (open_.fetch_add(1) < limits_.connections) {
         serveConnection(sock);
     } else {
@@ -266,9 +333,11 @@ void GuardedServer::serveConnection(socket_t sock) {
         }
         closeRequested = false;
         bool clientCloses = false;
+        answering = &stream;
         bool answered = process_request(stream, false, clientCloses, [&stream](httplib::Request& request) {
             if (stream.range()) request.headers.emplace("Range", *stream.range());
         });
+        answering = nullptr;
         if (!answered || clientCloses || closeRequested) return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include <httplib.h>
 
@@ -8,6 +9,8 @@
 #include "server/connection_limits.hpp"
 
 namespace mervo {
+
+class OpenFile;
 
 // The HTTP library's server with its connections served by a loop of our
 // own: the loop reads each request's head itself, within the limits above,
@@ -24,6 +27,14 @@ public:
     // Ends the connection once the answer being made on this thread has
     // gone out: for refusals that leave the request's body unread.
     static void closeAfterAnswer();
+
+    // Sends bytes [offset, offset + length) of the file as the next part of
+    // the answer being made on this thread, from the file straight to the
+    // connection, and counts them written on the sink. False when the
+    // connection fails, the file ends short, or the thread answers no
+    // connection of a GuardedServer.
+    static bool sendFileSlice(httplib::DataSink& sink, const OpenFile& file, std::uint64_t offset,
+                              std::uint64_t length);
 
     int openConnections() const { return open_.load(); }
 

@@ -1,6 +1,4 @@
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -13,7 +11,10 @@
 #include "platform/file_times.hpp"
 #include "platform/files.hpp"
 #include "platform/log.hpp"
+#include "platform/open_file.hpp"
 #include "server/content_serving.hpp"
+#include "server/guarded_server.hpp"
+#include "server/open_file_cache.hpp"
 #include "stream/stream_cache.hpp"
 
 namespace mervo {
@@ -31,75 +32,60 @@ constexpr std::string_view audioPrefix = "/audio/";
 // which songs were played lately.
 constexpr auto useMarkInterval = std::chrono::minutes(10);
 
-bool dueForUseMark(std::filesystem::file_time_type modified) {
-    return std::filesystem::file_time_type::clock::now() - modified >= useMarkInterval;
+bool dueForUseMark(std::chrono::system_clock::time_point modified) {
+    return std::chrono::system_clock::now() - modified >= useMarkInterval;
 }
 
-using File = std::shared_ptr<std::FILE>;
-
 // The standard answer for a file that cannot be opened.
-void answerOpenFailure(httplib::Response& response, int error) {
-    if (error == ENOENT || error == ENOTDIR) return answerPlainText(response, 404, "404 page not found");
-    if (error == EACCES || error == EPERM) return answerPlainText(response, 403, "403 Forbidden");
+void answerOpenFailure(httplib::Response& response, std::error_code error) {
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+        return answerPlainText(response, 404, "404 page not found");
+    }
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return answerPlainText(response, 403, "403 Forbidden");
+    }
     answerPlainText(response, 500, "500 Internal Server Error");
 }
 
-bool writeFileSlice(std::FILE* file, std::uint64_t offset, std::uint64_t length, httplib::DataSink& sink) {
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    char buffer[64 * 1024];
-    while (length > 0) {
-        size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(length, sizeof buffer));
-        size_t got = std::fread(buffer, 1, wanted, file);
-        if (got == 0 || !sink.write(buffer, got)) return false;
-        length -= got;
-    }
-    return true;
+std::int64_t unixSeconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
 }
 
-std::int64_t unixSeconds(std::filesystem::file_time_type time) {
-    auto system = std::chrono::file_clock::to_sys(time);
-    return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
-}
-
-void serveFile(const httplib::Request& request, httplib::Response& response, const std::filesystem::path& path) {
-    File file(openCFile(path, "rb"), [](std::FILE* f) {
-        if (f) std::fclose(f);
-    });
-    if (!file) return answerOpenFailure(response, errno);
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    auto modified = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, error);
-    if (error) return answerPlainText(response, 500, "500 Internal Server Error");
+// Each range goes from the open file straight to the connection.
+void serveFile(const httplib::Request& request, httplib::Response& response, const ServedFile& served) {
     serveContent(request, response,
                  {.contentType = std::string(audioContentType),
-                  .size = size,
-                  .write = [file](std::uint64_t offset, std::uint64_t length,
-                                  httplib::DataSink& sink) { return writeFileSlice(file.get(), offset, length, sink); },
-                  .modified = unixSeconds(modified)});
+                  .size = served.stamp.size,
+                  .write = [file = served.file](std::uint64_t offset, std::uint64_t length,
+                                                httplib::DataSink& sink) {
+                      return GuardedServer::sendFileSlice(sink, *file, offset, length);
+                  },
+                  .modified = unixSeconds(served.stamp.modified)});
 }
 
 }  // namespace
 
 HttpHandler App::audioMiddleware(HttpHandler next) {
-    return [this, next = std::move(next)](const httplib::Request& request, httplib::Response& response) {
-        if (startsWith(request.path, audioPrefix)) return serveAudio(request, response);
+    auto files = std::make_shared<OpenFileCache>(namesOutliveOpenFiles() ? 16 : 0);
+    return [this, files, next = std::move(next)](const httplib::Request& request, httplib::Response& response) {
+        if (startsWith(request.path, audioPrefix)) return serveAudio(*files, request, response);
         next(request, response);
     };
 }
 
-void App::serveAudio(const httplib::Request& request, httplib::Response& response) {
+void App::serveAudio(OpenFileCache& files, const httplib::Request& request, httplib::Response& response) {
     std::string_view path = request.path;
     if (!startsWith(path, audioPrefix) || !isVideoID(path.substr(audioPrefix.size()))) {
         return answerPlainText(response, 404, "404 page not found");
     }
     std::string id(path.substr(audioPrefix.size()));
     std::filesystem::path file = audioPath(id);
-    std::error_code error;
-    auto fileStatus = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(fileStatus)) return serveStream(request, response, id);
-    auto modified = std::filesystem::last_write_time(file, error);
-    if (!error && dueForUseMark(modified)) (void)touchFile(file);
-    serveFile(request, response, file);
+    auto served = files.open(file);
+    if (served && dueForUseMark(served->stamp.modified) && touchFile(file)) served = files.open(file);
+    if (served) return serveFile(request, response, *served);
+    // A song without a file of its own is streamed.
+    if (served.error().step == FileFailure::Step::status) return serveStream(request, response, id);
+    answerOpenFailure(response, served.error().error);
 }
 
 void App::serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id) {

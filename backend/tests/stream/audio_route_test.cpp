@@ -4,6 +4,7 @@
 #include <future>
 #include <mutex>
 
+#include <fmt/format.h>
 #include <httplib.h>
 
 #include "app/app.hpp"
@@ -244,6 +245,50 @@ TEST_F(AudioRouteTest, DownloadedSongIsServedFromItsFileEvenWhenCached) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, fileBytes);
     EXPECT_EQ(loadCount(), 1);
+}
+
+// The file stays open between requests; a download replaced or removed
+// under its name must not be served from the file that was open.
+TEST_F(AudioRouteTest, AReplacedOrRemovedDownloadIsNotServedFromTheOldFile) {
+    auto path = app->audioPath(downloadedID);
+    ASSERT_EQ(get("/audio/downloaded1")->body, fileBytes);
+
+    std::string newer = numbered(1500).substr(7);
+    testing::writeFile(path.string() + ".part", newer);
+    std::filesystem::rename(path.string() + ".part", path);
+    auto replaced = get("/audio/downloaded1", {{"Range", "bytes=-10"}});
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->body, newer.substr(newer.size() - 10));
+    EXPECT_EQ(replaced->get_header_value("Content-Range"), fmt::format("bytes 1483-1492/{}", newer.size()));
+
+    std::filesystem::remove(path);
+    auto streamed = get("/audio/downloaded1");
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->body, streamBody);
+    EXPECT_EQ(loadCount(), 1);
+}
+
+// A large file goes out in many sends to a client that takes it slowly.
+TEST_F(AudioRouteTest, ALargeFileArrivesWholeAtASlowClient) {
+    std::string large = numbered((6 << 20) + 123);
+    testing::writeFile(app->audioPath(downloadedID), large);
+    httplib::Client slow = client();
+    slow.set_socket_options([](socket_t sock) {
+        int small = 4096;
+        ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    });
+    size_t received = 0;
+    bool same = true;
+    auto answer = slow.Get("/audio/downloaded1", {{"Cookie", cookie}, {"Range", "bytes=100-"}},
+                           [&](const char* data, size_t length) {
+                               same = same && large.compare(100 + received, length, data, length) == 0;
+                               received += length;
+                               return true;
+                           });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 206);
+    EXPECT_EQ(received, large.size() - 100);
+    EXPECT_TRUE(same);
 }
 
 TEST_F(AudioRouteTest, FailedLoadAnswers502WithItsText) {

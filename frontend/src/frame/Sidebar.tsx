@@ -101,9 +101,7 @@ export function Sidebar() {
         ) : (
           <ul className="grid gap-0.5">
             {playlists.map((playlist) => (
-              // Entries out of sight are neither laid out nor painted until
-              // they scroll near, which keeps hundreds of them cheap.
-              <li key={playlist.id} className="[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto]">
+              <li key={playlist.id}>
                 <PlaylistEntry
                   playlist={playlist}
                   progress={importProgress({ importing }, playlist.id)}

@@ -350,8 +350,8 @@ const firstListed = 24;
 
 /** The playlists, for the lists that show every one of them. A library can
  * hold hundreds: the first drawing shows the first few, and the rest follow
- * in a render of their own that the page can interrupt, so the frame appears
- * as soon as for a small library. */
+ * in a render of their own that the page can interrupt, so the frame does
+ * not wait for all of them. */
 export function useListedPlaylists(): Playlist[] {
   const playlists = useAppStore((s) => s.playlists);
   const [drawnOnce, setDrawnOnce] = useState(false);

@@ -18,14 +18,12 @@ interface ShelfCardProps {
 /** A shelf of the home view: its songs' covers, what it is, and play. A
  * click anywhere on it opens the shelf; the button inside serves the keyboard. */
 export function ShelfCard({ label, title, songs, open, play, large = false, position }: ShelfCardProps) {
-  // Cards out of sight are neither laid out nor painted, nor their artwork
-  // fetched, until they scroll near: a home view can hold hundreds.
   return (
     <div
       style={stagger(position)}
       onClick={open}
       className={cn(
-        "rise group relative cursor-pointer rounded-[1.75rem] [contain-intrinsic-size:auto_10.5rem] [content-visibility:auto] bg-white/3 p-1.5 ring-1 ring-white/6 transition duration-700 ease-spring hover:bg-white/6 active:scale-[0.99]",
+        "rise group relative cursor-pointer rounded-[1.75rem] bg-white/3 p-1.5 ring-1 ring-white/6 transition duration-700 ease-spring hover:bg-white/6 active:scale-[0.99]",
         large && "col-span-2 row-span-2",
       )}
     >
