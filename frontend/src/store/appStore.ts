@@ -3,7 +3,6 @@
 // The per-song maps are Maps and Sets copied only by the action that changes
 // them, so that a change costs the same with ten songs or ten thousand.
 
-import { startTransition, useEffect, useState } from "react";
 import { createStore, useStore, type StoreApi } from "zustand";
 import * as backend from "./backend";
 import {
@@ -343,20 +342,6 @@ export const loadLibraryOnce = libraryLoader(appStore);
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {
   return useStore(appStore, selector);
-}
-
-/** How many playlists a list of them shows when it first draws. */
-const firstListed = 24;
-
-/** The playlists, for the lists that show every one of them. A library can
- * hold hundreds: the first drawing shows the first few, and the rest follow
- * in a render of their own that the page can interrupt, so the frame does
- * not wait for all of them. */
-export function useListedPlaylists(): Playlist[] {
-  const playlists = useAppStore((s) => s.playlists);
-  const [drawnOnce, setDrawnOnce] = useState(false);
-  useEffect(() => startTransition(() => setDrawnOnce(true)), []);
-  return drawnOnce || playlists.length <= firstListed ? playlists : playlists.slice(0, firstListed);
 }
 
 export function useDownloadedCount(): number {
