@@ -9,7 +9,7 @@ import { PlaylistEntry } from "./PlaylistEntry";
 const entryHeightRem = 3.5 + 0.125;
 /** Entries drawn beyond the visible ones: a quick scroll finds them ready,
  * and Tab always has a next entry to move to. */
-const overscan = 6;
+const overscan = 3;
 
 interface PlaylistListProps {
   playlists: readonly Playlist[];

@@ -62,7 +62,7 @@ const PlaylistShelf = memo(function PlaylistShelf({ playlist, area, position }: 
 /** One grid row of shelves (10.5rem) and the gap below it. */
 const shelfRowRem = 10.5 + 1;
 /** Rows drawn beyond the visible ones, so a quick scroll finds them ready. */
-const overscanRows = 2;
+const overscanRows = 1;
 
 /** The grid rows of shelves in view, from 1. The grid keeps the height of
  * all its rows, so the page scrolls as if every shelf were there, but only
