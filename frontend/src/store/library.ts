@@ -1,6 +1,7 @@
 // The library document that the backend keeps on disk: the playlists and the
 // records of downloaded songs, as one compact JSON object.
 
+import { IdMap } from "./idCollections";
 import type { Song, Track } from "./records";
 import { sliceBreaks } from "./slices";
 
@@ -15,7 +16,7 @@ export interface Playlist {
 }
 
 /** Song records by song id, in the order in which they were added. */
-export type SongMap = ReadonlyMap<string, Song>;
+export type SongMap = IdMap<Song>;
 
 export interface Library {
   playlists: Playlist[];
@@ -31,14 +32,14 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
  * the wrong shape is refused, so that the file is never overwritten by a save
  * that would lose what it holds. */
 export function parseLibrary(text: string): Library {
-  if (text === "") return { playlists: [], known: new Map() };
+  if (text === "") return { playlists: [], known: IdMap.of([]) };
   const document: unknown = JSON.parse(text);
   if (!isPlainObject(document)) throw new Error("the library is not an object");
   const playlists = document.playlists ?? [];
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: new Map(Object.entries(known as Record<string, Song>)) };
+  return { playlists: playlists as Playlist[], known: IdMap.of(Object.entries(known as Record<string, Song>)) };
 }
 
 // Records are never changed in place, so the text written for a record stays
