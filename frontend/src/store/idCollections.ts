@@ -81,6 +81,15 @@ function withIdAppended(runs: Runs, id: string): Runs {
   return copy;
 }
 
+/** The runs with the one that holds the id as a new array: a run stays the
+ * same array only while its ids and their values do. */
+function withRunRenewed(runs: Runs, id: string): Runs {
+  const copy = runs.slice();
+  const i = copy.findIndex((run) => run.includes(id));
+  copy[i] = copy[i]!.slice();
+  return copy;
+}
+
 function withoutIdsInRuns(runs: Runs, removed: ReadonlySet<string>): Runs {
   const copy = runs.slice();
   const removeFrom = (i: number) => {
@@ -146,7 +155,7 @@ export class IdMap<V> implements Versioned {
     buckets[index] = bucket;
     return added
       ? new IdMap(withIdAppended(this.runs, id), buckets, this.size + 1, this.changed({ added: id }))
-      : new IdMap(this.runs, buckets, this.size, this.changed({ replaced: id }));
+      : new IdMap(withRunRenewed(this.runs, id), buckets, this.size, this.changed({ replaced: id }));
   }
 
   /** Without the given ids; this same collection when it holds none of them,
@@ -166,6 +175,13 @@ export class IdMap<V> implements Versioned {
 
   *keys(): IterableIterator<string> {
     for (const run of this.runs) yield* run;
+  }
+
+  /** The ids in order, in runs of a few dozen. A run stays the same array
+   * for as long as its ids and their values do, so a caller may keep work
+   * done for a run (the library's text of those songs) while it lives. */
+  idRuns(): readonly (readonly string[])[] {
+    return this.runs;
   }
 
   *entries(): IterableIterator<[string, V]> {

@@ -69,6 +69,22 @@ describe("the library document", () => {
     await expect(libraryDocumentInSlices(after, atOnce)).resolves.toBe(writtenByStringify(after));
   });
 
+  test("reflects every change of the known songs, also where most of their text is kept", async () => {
+    let known = IdMap.of(Array.from({ length: 300 }, (_, n) => [song(n).id, song(n)] as const));
+    const changes = [
+      (k: typeof known) => k.with(song(5).id, { ...song(5), title: "Renamed" }),
+      (k: typeof known) => k.with(song(900).id, song(900)),
+      (k: typeof known) => k.without([song(0).id, song(150).id]),
+      (k: typeof known) => k.with(song(0).id, song(0)),
+    ];
+    for (const change of changes) {
+      await libraryDocumentInSlices({ playlists: [], known }, atOnce);
+      known = change(known);
+      const library = { playlists: [], known };
+      await expect(libraryDocumentInSlices(library, atOnce)).resolves.toBe(writtenByStringify(library));
+    }
+  });
+
   test("a large library is built in slices with pauses between them", async () => {
     let clock = 0;
     vi.spyOn(performance, "now").mockImplementation(() => (clock += 10));

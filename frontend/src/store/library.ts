@@ -43,8 +43,9 @@ export function parseLibrary(text: string): Library {
 }
 
 // Records are never changed in place, so the text written for a record stays
-// right for as long as the record lives: a save after one change serialises
-// only what changed and joins the texts kept for everything else.
+// right for as long as the record lives; so does the text of a run of known
+// songs (see IdMap.idRuns). A save after one change serialises only what
+// changed and joins the texts kept for everything else.
 const recordTexts = new WeakMap<object, string>();
 
 function remembered<T extends object>(record: T, serialise: (record: T) => string): string {
@@ -88,7 +89,10 @@ function playlistJson(playlist: Playlist): string {
 
 const rememberedPlaylist = (playlist: Playlist) => remembered(playlist, playlistJson);
 
-const knownEntryJson = ([id, song]: [string, Song]) => `${JSON.stringify(id)}:${valueJson(song)}`;
+/** The known songs of a run of ids, as members of the document's `known`. */
+function knownRunJson(known: SongMap, run: readonly string[]): string {
+  return remembered(run, () => run.map((id) => `${JSON.stringify(id)}:${valueJson(known.get(id))}`).join(","));
+}
 
 function assemble(playlists: string[], known: string[]): string {
   return `{"playlists":[${playlists.join(",")}],"known":{${known.join(",")}}}`;
@@ -113,7 +117,10 @@ export async function libraryDocumentInSlices(
     }
     return texts;
   };
-  return assemble(await inSlices(playlists, rememberedPlaylist), await inSlices(known, knownEntryJson));
+  return assemble(
+    await inSlices(playlists, rememberedPlaylist),
+    await inSlices(known.idRuns(), (run) => knownRunJson(known, run)),
+  );
 }
 
 /** A random version-4 UUID. Built from getRandomValues, which unlike
