@@ -1,5 +1,5 @@
-import { ArrowRight } from "lucide-react";
 import { useVirtualizer } from "@tanstack/react-virtual";
+import { ArrowRight } from "lucide-react";
 import { memo, useEffect, useMemo, useRef } from "react";
 import { Chip } from "../components/Chip";
 import { PillButton } from "../components/PillButton";
@@ -8,8 +8,8 @@ import { appStore, useAppStore, useDownloadedSongs, type View } from "../store/a
 import type { Playlist } from "../store/library";
 import type { Song } from "../store/records";
 import { dateChipText, greetingWord } from "./greeting";
-import { ShelfCard } from "./ShelfCard";
 import { remInPixels, useOffsetInScroller } from "../tracks/scrollParent";
+import { ShelfCard } from "./ShelfCard";
 import { downloadsShelfArea, playlistShelfArea, playlistsInRows, recentlySaved, shelfRowCount } from "./shelves";
 import { SongCard } from "./SongCard";
 
