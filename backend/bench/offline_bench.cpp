@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "platform/process.hpp"
 #include "turns.hpp"
 

@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "platform/process.hpp"
 #include "turns.hpp"
 

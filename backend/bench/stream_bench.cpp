@@ -34,10 +34,10 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/text.hpp"
-#include "server/asset_server.hpp"
 #include "platform/process.hpp"
+#include "server/asset_server.hpp"
 #include "turns.hpp"
 
 namespace {

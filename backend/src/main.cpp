@@ -1,28 +1,23 @@
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
+#include "app/app.hpp"
 #include "bridge/operations.hpp"
 #include "cli/command_line.hpp"
-#include "core/app.hpp"
 #include "core/constants.hpp"
-#include "core/settings.hpp"
 #include "main.hpp"
 #include "platform/interrupt.hpp"
 #include "server/asset_server.hpp"
 #include "server/remembered_port.hpp"
-#include "shell/browser_shell.hpp"
-#include "shell/headless_shell.hpp"
-#include "shell/shell_choice.hpp"
-#ifdef MERVO_HAVE_GTK
-#include "shell/gtk_shell.hpp"
-#endif
+#include "shell/shell_factory.hpp"
 
 namespace mervo {
 namespace {
 
 // Ends the process without waiting for background work (a refresh, a load,
 // a download still running) and without tearing down the record they use.
+// Idle keep-alive connections of the page would hold a graceful stop for
+// seconds; nothing is lost by ending with the answers already sent.
 [[noreturn]] void exitWithoutWaiting() {
     std::fflush(nullptr);
     std::_Exit(0);
@@ -36,97 +31,49 @@ Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
     return port == 0 ? startOnRememberedPort(app, std::move(options)) : AssetServer::start(app, std::move(options));
 }
 
-int serve(int port) {
-    auto app = NewApp();
-    HeadlessShell shell(getEnv("MERVO_DESKTOP_SERVICES") == "1");
-    onInterrupt([&shell] { shell.quit(); });
-    auto server = startServer(*app, port);
-    if (!server) {
-        std::fprintf(stderr, "Error: %s\n", server.error().message().c_str());
-        return 0;
-    }
-    std::printf("Mervo is running at %s\n", (*server)->pageAddress().c_str());
-    std::fflush(stdout);
-    std::thread([&app = *app, &shell] { app.startup(&shell); }).detach();
-    shell.run();
-    // Idle keep-alive connections of the page would hold a graceful stop for
-    // seconds; nothing is lost by ending with the answers already sent.
-    exitWithoutWaiting();
-}
-
-// The record of a windowed run. It is never destroyed: the start-up hook's
-// background work (the yt-dlp refresh) may still use it when the window has
-// closed, and the process ends without waiting for that work.
-App& lastingApp() { return *NewApp().release(); }
-
-// The page of this start, shown by a shell with a window.
-WindowOptions windowFor(App& app, const AssetServer& server, const char* profileName) {
+// The page of this start as the shell shows it.
+WindowOptions windowFor(App& app, AssetServer& server, const WindowShell& shell) {
     std::string base = server.baseAddress();
-    return {.pageAddress = server.pageAddress(),
+    std::string_view profile = shell.profileName();
+    return {.pageAddress = shell.addressIsPublic() ? server.oneTimeAddress() : server.pageAddress(),
             .origin = base.substr(0, base.size() - 1),
-            .profileFolder = (app.dataDir / profileName).string(),
-            .startup = [&app](Shell& shell) { app.startup(&shell); }};
+            .profileFolder = profile.empty() ? std::string() : (app.dataDir / profile).string(),
+            .startup = [&app](Shell& started) { app.startup(&started); }};
 }
 
-#ifdef MERVO_HAVE_GTK
-Status runGtkWindow(bool automation) {
-    // The record changes the process's environment (PATH, for the tools);
-    // that is safe only before the toolkit starts threads that read it.
-    App& app = lastingApp();
-    auto shell = GtkShell::create();
+// Runs the shell's loop on the page of a freshly started server. The shell
+// is made before the server and so outlives it, and the record forgets the
+// shell before either goes.
+Status runShell(App& app, ShellKind kind, bool automation, int port) {
+    auto shell = makeShell(kind, automation);
     if (!shell) return std::unexpected(shell.error());
-    auto server = startServer(app, 0);
+    auto server = startServer(app, port);
     if (!server) return std::unexpected(server.error());
-    onInterrupt([&window = **shell] { window.quit(); });
-    return (*shell)->run({.window = windowFor(app, **server, "webkit"), .automation = automation});
-}
-#endif
-
-Status runBrowserWindow() {
-    std::optional<std::string> browser = BrowserShell::findBrowser();
-    if (!browser) return fail("can't open the window: no Chromium-family browser is installed");
-    App& app = lastingApp();
-    auto server = startServer(app, 0);
-    if (!server) return std::unexpected(server.error());
-    BrowserShell shell(*browser);
-    onInterrupt([&shell] { shell.quit(); });
-    WindowOptions window = windowFor(app, **server, "browser");
-    // The browser's command line is readable by every local user.
-    window.pageAddress = (*server)->oneTimeAddress();
-    return shell.run(window);
+    onInterrupt([&running = **shell] { running.quit(); });
+    Status ran = (*shell)->run(windowFor(app, **server, **shell));
+    app.detachShell();
+    return ran;
 }
 
-Status runWindow(ShellKind kind, bool automation) {
-    if (kind == ShellKind::browser) return runBrowserWindow();
-#ifdef MERVO_HAVE_GTK
-    return runGtkWindow(automation);
-#else
-    (void)automation;
-    return fail("can't open the window: this Mervo was built without WebKitGTK");
-#endif
-}
-
-// Opens the window of the chosen shell. Whatever happens the program ends
-// with status 0 once the shell returns.
-int openWindow(const Invocation& invocation) {
-#ifdef MERVO_HAVE_GTK
-    constexpr bool gtkBuilt = true;
-#else
-    constexpr bool gtkBuilt = false;
-#endif
-    ShellChoice choice = chooseShell(invocation.shell, {.gtkBuilt = gtkBuilt,
-                                                        .displayPresent = displayPresent(),
-                                                        .browserFound = BrowserShell::findBrowser().has_value()});
-    if (choice.kind == ShellKind::none) {
-        if (!choice.fallbackReason.empty()) {
-            std::fprintf(stderr, "mervo: %s; serving the page without a window\n", choice.fallbackReason.c_str());
-        }
-        return serve(0);
-    }
-    if (Status ran = runWindow(choice.kind, invocation.automation); !ran) {
+// Whatever happens the program ends with status 0 once the shell returns.
+[[noreturn]] void openShell(ShellKind kind, bool automation, int port) {
+    // The record is never destroyed: the start-up hook's background work
+    // (the yt-dlp refresh) may still use it when the window has closed. It
+    // changes the process's environment (PATH, for the tools), which is
+    // safe only before a toolkit starts threads that read it.
+    App& app = *NewApp().release();
+    if (Status ran = runShell(app, kind, automation, port); !ran) {
         std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
     }
     exitWithoutWaiting();
+}
+
+[[noreturn]] void openWindow(const Invocation& invocation) {
+    ShellChoice choice = chooseShell(invocation.shell, currentShellSituation());
+    if (choice.kind == ShellKind::none && !choice.fallbackReason.empty()) {
+        std::fprintf(stderr, "mervo: %s; serving the page without a window\n", choice.fallbackReason.c_str());
+    }
+    openShell(choice.kind, invocation.automation, 0);
 }
 
 int call(const Invocation& invocation) {
@@ -153,15 +100,10 @@ int run(const std::vector<std::string>& words) {
         case Invocation::Action::version: std::printf("mervo %s\n", std::string(appVersion).c_str()); return 0;
         case Invocation::Action::help: std::fputs(usageText, stdout); return 0;
         case Invocation::Action::call: return call(*invocation);
-        case Invocation::Action::window: return openWindow(*invocation);
-        case Invocation::Action::serve: return serve(invocation->port);
+        case Invocation::Action::window: openWindow(*invocation);
+        case Invocation::Action::serve: openShell(ShellKind::none, false, invocation->port);
     }
     return 0;
 }
 
 }  // namespace mervo
-
-// Windows enters through wWinMain (main_windows.cpp).
-#ifndef _WIN32
-int main(int argc, char** argv) { return mervo::run({argv + 1, argv + argc}); }
-#endif

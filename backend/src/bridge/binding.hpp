@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "app/app.hpp"
 #include "bridge/json_forms.hpp"
 #include "bridge/operations.hpp"
-#include "core/app.hpp"
 
 // Turns a member function of App into an Operation: the parameter types say
 // how each JSON argument is decoded, the return type how the answer is sent.

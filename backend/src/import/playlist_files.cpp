@@ -1,9 +1,10 @@
 #include <system_error>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "import/playlist.hpp"
 #include "platform/files.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
+#include "platform/system.hpp"
 
 namespace mervo {
 

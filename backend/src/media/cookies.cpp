@@ -4,11 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
-#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "platform/default_browser.hpp"
+#include "platform/environment.hpp"
+#include "platform/system.hpp"
 
 namespace mervo {
 
@@ -19,13 +20,6 @@ constexpr std::array<std::string_view, 12> browserNames{
     "brave", "edge", "vivaldi", "opera", "chromium", "chrome",
     "zen", "librewolf", "floorp", "waterfox", "firefox", "safari",
 };
-
-// The folder the user's browser settings live under: the roaming
-// application-data folder on Windows, the home folder elsewhere.
-std::string browserSettingsRoot() {
-    if (nativePathStyle() == PathStyle::windows) return getEnv("AppData");
-    return getEnv("HOME");
-}
 
 }  // namespace
 

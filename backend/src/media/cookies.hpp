@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/search_path.hpp"
+#include "platform/search_path.hpp"
 
 namespace mervo {
 

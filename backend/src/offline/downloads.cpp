@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
+#include "config/settings.hpp"
 #include "core/constants.hpp"
-#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "platform/files.hpp"
 
 namespace mervo {

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/app.hpp"
-#include "core/log.hpp"
+#include "app/app.hpp"
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 
 namespace mervo {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace mervo {
 
@@ -18,9 +18,6 @@ Result<std::optional<std::vector<std::string>>> showSystemFileDialog(const FileD
 
 // Opens a web address in the user's default browser.
 Status openInSystemBrowser(const std::string& address);
-
-// The first program of the list found on PATH, as a full path.
-std::optional<std::string> findProgram(const std::vector<std::string>& names);
 
 // The part of the primary screen that windows may take (less task bars),
 // in the logical pixels that window sizes are given in.

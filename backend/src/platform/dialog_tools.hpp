@@ -6,7 +6,7 @@
 
 #include "core/error.hpp"
 #include "platform/process.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 
 namespace mervo {
 

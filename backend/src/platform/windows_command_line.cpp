@@ -3,13 +3,10 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
-#include "setup/search_path.hpp"
 
 namespace mervo {
 
 namespace {
-
-constexpr std::string_view defaultPathExt = ".COM;.EXE;.BAT;.CMD";
 
 bool needsQuotes(std::string_view argument) {
     return argument.empty() || argument.find_first_of(" \t\n\v\"") != std::string_view::npos;
@@ -19,22 +16,6 @@ bool needsQuotes(std::string_view argument) {
 std::string_view baseName(std::string_view path) {
     size_t slash = path.find_last_of("\\/:");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::vector<std::string> pathEndings(std::string_view pathExt) {
-    std::vector<std::string> endings;
-    for (std::string_view ending : splitAll(pathExt.empty() ? defaultPathExt : pathExt, ';')) {
-        ending = trimSpace(ending);
-        if (ending.empty()) continue;
-        endings.push_back(ending.front() == '.' ? std::string(ending) : "." + std::string(ending));
-    }
-    return endings;
-}
-
-void addCandidates(std::vector<std::string>& candidates, const std::string& file,
-                   const std::vector<std::string>& endings) {
-    if (baseName(file).find('.') != std::string_view::npos) candidates.push_back(file);
-    for (const std::string& ending : endings) candidates.push_back(file + ending);
 }
 
 }  // namespace
@@ -71,24 +52,6 @@ Result<std::string> windowsCommandLine(std::string_view program, const std::vect
         line.append(quoteWindowsArgument(argument));
     }
     return line;
-}
-
-bool isBareProgramName(std::string_view program) { return program.find_first_of("\\/:") == std::string_view::npos; }
-
-std::vector<std::string> windowsProgramCandidates(std::string_view program, std::string_view searchPath,
-                                                  std::string_view pathExt) {
-    std::vector<std::string> endings = pathEndings(pathExt);
-    std::vector<std::string> candidates;
-    if (program.empty()) return candidates;
-    if (!isBareProgramName(program)) {
-        addCandidates(candidates, std::string(program), endings);
-        return candidates;
-    }
-    for (const std::string& folder : splitSearchPath(searchPath, PathStyle::windows)) {
-        if (!isAbsolute(folder, PathStyle::windows)) continue;
-        addCandidates(candidates, joinPath({folder, program}, PathStyle::windows), endings);
-    }
-    return candidates;
 }
 
 bool isBatchFile(std::string_view path) {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,7 +14,7 @@
 
 #include "bridge/json_text.hpp"
 #include "bridge/operations.hpp"
-#include "core/settings.hpp"
+#include "config/settings.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
 #include "server/guarded_server.hpp"

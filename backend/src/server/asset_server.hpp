@@ -4,10 +4,10 @@
 #include <span>
 #include <string>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/error.hpp"
-#include "server/embedded_files.hpp"
 #include "server/connection_limits.hpp"
+#include "server/embedded_files.hpp"
 
 namespace mervo {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <string>
 
-#include "core/log.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 
 namespace mervo {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/error.hpp"
 #include "server/asset_server.hpp"
 

@@ -7,12 +7,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/app.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
 #include "core/text.hpp"
+#include "platform/executable_search.hpp"
+#include "platform/log.hpp"
 #include "platform/process.hpp"
-#include "setup/executable_search.hpp"
 #include "setup/tool_run.hpp"
 
 namespace mervo {
@@ -51,20 +50,10 @@ std::string joinedNames(const std::vector<std::string>& names) { return fmt::for
 
 }  // namespace
 
-std::string_view hostPlatformKey() {
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__APPLE__)
-    return "darwin";
-#else
-    return "linux";
-#endif
-}
-
-std::vector<std::string> missingTools(const App& app) {
+std::vector<std::string> missingTools(const ToolPrograms& tools) {
     std::vector<std::string> missing;
-    if (!lookPath(app.ytDlp)) missing.emplace_back("yt-dlp");
-    if (!lookPath(app.ffmpeg)) missing.emplace_back("ffmpeg");
+    if (!lookPath(tools.ytDlp)) missing.emplace_back("yt-dlp");
+    if (!lookPath(tools.ffmpeg)) missing.emplace_back("ffmpeg");
     return missing;
 }
 
@@ -108,9 +97,9 @@ std::string lastLine(std::string_view output, std::string_view runError) {
     return std::string(runError);
 }
 
-Status installTools(App& app, const InstallOptions& options) {
-    std::lock_guard lock(app.setupMu);
-    std::vector<std::string> missing = missingTools(app);
+Status installTools(const ToolPrograms& tools, std::mutex& setupMu, const InstallOptions& options) {
+    std::lock_guard lock(setupMu);
+    std::vector<std::string> missing = missingTools(tools);
     if (missing.empty()) return {};
     auto commands = installCommands(missing, options.platform);
     if (!commands) return std::unexpected(commands.error());
@@ -131,16 +120,12 @@ Status installTools(App& app, const InstallOptions& options) {
         }
     }
 
-    std::vector<std::string> stillMissing = missingTools(app);
+    std::vector<std::string> stillMissing = missingTools(tools);
     if (!stillMissing.empty()) {
         return fail(fmt::format("installed, but {} still can't be found. Restart Mervo and try again",
                                 joinedNames(stillMissing)));
     }
     return {};
 }
-
-std::vector<std::string> App::MissingTools() { return missingTools(*this); }
-
-Status App::InstallTools() { return installTools(*this); }
 
 }  // namespace mervo

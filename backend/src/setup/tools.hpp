@@ -1,23 +1,25 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/system.hpp"
 
 namespace mervo {
 
-class App;
-
-// The key of this system in wingetPackages and the installer table:
-// "windows", "darwin" or "linux".
-std::string_view hostPlatformKey();
+// The outside tools the program drives, each a program name or a path.
+struct ToolPrograms {
+    std::string ytDlp;
+    std::string ffmpeg;
+};
 
 // The tools whose command the executable search can't resolve, in the order
 // yt-dlp, ffmpeg.
-std::vector<std::string> missingTools(const App& app);
+std::vector<std::string> missingTools(const ToolPrograms& tools);
 
 // The command lines that install the missing tools with the platform's
 // package manager, one per tool, in order. Fails when the package manager
@@ -38,6 +40,6 @@ struct InstallOptions {
 
 // Installs whatever is missing, one tool job at a time under setupMu, and
 // succeeds when both tools are found afterwards.
-Status installTools(App& app, const InstallOptions& options = {});
+Status installTools(const ToolPrograms& tools, std::mutex& setupMu, const InstallOptions& options = {});
 
 }  // namespace mervo

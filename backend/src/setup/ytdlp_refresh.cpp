@@ -4,10 +4,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "core/app.hpp"
-#include "core/log.hpp"
 #include "core/text.hpp"
-#include "setup/executable_search.hpp"
+#include "platform/executable_search.hpp"
+#include "platform/log.hpp"
 #include "setup/tool_run.hpp"
 #include "setup/tools.hpp"
 
@@ -25,15 +24,16 @@ bool refreshedRecently(const std::filesystem::path& marker, std::chrono::system_
 
 }  // namespace
 
-void refreshYtDlp(App& app, const RefreshOptions& options) {
-    std::lock_guard lock(app.setupMu);
-    std::filesystem::path marker = app.dataDir / ".yt-dlp-updated";
+void refreshYtDlp(const std::string& ytDlp, const std::filesystem::path& dataDir, std::mutex& setupMu,
+                  const RefreshOptions& options) {
+    std::lock_guard lock(setupMu);
+    std::filesystem::path marker = dataDir / ".yt-dlp-updated";
     if (refreshedRecently(marker, options.interval)) return;
     // A missing yt-dlp is the set-up screen's business, not the log's.
-    if (!lookPath(app.ytDlp)) return;
+    if (!lookPath(ytDlp)) return;
 
-    ToolRun run = runTool(Command{.program = app.ytDlp, .args = {"-U"}, .deadline = options.timeout});
-    logf("setup: {} -U took {} err={}: {}", app.ytDlp, formatDuration(run.elapsed), run.errorText(),
+    ToolRun run = runTool(Command{.program = ytDlp, .args = {"-U"}, .deadline = options.timeout});
+    logf("setup: {} -U took {} err={}: {}", ytDlp, formatDuration(run.elapsed), run.errorText(),
          lastLine(run.output, run.error.value_or("")));
     if (!run.succeeded()) return;
     // Truncating sets the time to now; a marker that can't be written only
@@ -42,7 +42,5 @@ void refreshYtDlp(App& app, const RefreshOptions& options) {
     std::error_code ignored;
     std::filesystem::last_write_time(marker, std::filesystem::file_time_type::clock::now(), ignored);
 }
-
-void App::updateYtDlp() { refreshYtDlp(*this); }
 
 }  // namespace mervo

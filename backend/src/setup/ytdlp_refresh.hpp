@@ -1,10 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
 
 namespace mervo {
-
-class App;
 
 struct RefreshOptions {
     std::chrono::system_clock::duration interval = std::chrono::hours(24);
@@ -13,7 +14,8 @@ struct RefreshOptions {
 
 // Lets yt-dlp update itself when the last successful refresh is older than
 // the interval, under setupMu. Silent for the user: its only traces are one
-// log line and the marker's time.
-void refreshYtDlp(App& app, const RefreshOptions& options = {});
+// log line and the marker's time (".yt-dlp-updated" in the data folder).
+void refreshYtDlp(const std::string& ytDlp, const std::filesystem::path& dataDir, std::mutex& setupMu,
+                  const RefreshOptions& options = {});
 
 }  // namespace mervo

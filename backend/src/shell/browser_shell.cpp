@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "core/settings.hpp"
 #include "platform/desktop.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"

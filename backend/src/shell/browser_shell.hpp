@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "platform/desktop.hpp"
-#include "shell/shell.hpp"
-#include "shell/window_options.hpp"
+#include "shell/window_shell.hpp"
 
 namespace mervo {
 
 // The page in an installed Chromium-family browser's app mode: a window of
 // its own without the browser's tabs and bars, with a profile of its own.
 // The program ends when that browser process ends.
-class BrowserShell final : public Shell {
+class BrowserShell final : public WindowShell {
 public:
     // browser: the path of the browser program (see findBrowser).
     explicit BrowserShell(std::string browser);
@@ -25,7 +24,9 @@ public:
 
     // Starts the browser and returns when it has ended or quit() was called.
     // A browser that ends with a failure status is reported as the error.
-    Status run(const WindowOptions& window);
+    Status run(const WindowOptions& window) override;
+    std::string_view profileName() const override { return "browser"; }
+    bool addressIsPublic() const override { return true; }
 
     Result<std::optional<std::vector<std::string>>> pickFiles(const FileDialogOptions& options) override;
     Status openURL(const std::string& address) override;

@@ -13,8 +13,8 @@
 #include <webkit2/webkit2.h>
 
 #include "core/constants.hpp"
-#include "core/log.hpp"
-#include "shell/navigation.hpp"
+#include "platform/log.hpp"
+#include "platform/navigation.hpp"
 
 namespace mervo {
 namespace {
@@ -277,7 +277,7 @@ GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_-
 
 GtkShell::~GtkShell() = default;
 
-Result<std::unique_ptr<GtkShell>> GtkShell::create() {
+Result<std::unique_ptr<GtkShell>> GtkShell::create(bool automation) {
     g_set_prgname("mervo");
     g_set_application_name("Mervo");
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -286,12 +286,14 @@ Result<std::unique_ptr<GtkShell>> GtkShell::create() {
         return fail(display && *display ? fmt::format("can't open the window: cannot open display {}", display)
                                         : std::string("can't open the window: no display"));
     }
-    return std::unique_ptr<GtkShell>(new GtkShell(std::make_unique<Impl>()));
+    auto impl = std::make_unique<Impl>();
+    impl->options.automation = automation;
+    return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
 }
 
-Status GtkShell::run(Options options) {
+Status GtkShell::run(const WindowOptions& window) {
     Impl& shell = *impl_;
-    shell.options = std::move(options);
+    shell.options.window = window;
     WebKitWebContext* context = shell.makeContext();
     shell.view = shell.makeView(context);
     g_object_unref(context);  // the view holds it
@@ -323,6 +325,14 @@ Status GtkShell::openURL(const std::string& address) {
         return fail(fmt::format("can't open {}: {}", address, takeError(error)));
     }
     return {};
+}
+
+bool gtkShellBuilt() { return true; }
+
+Result<std::unique_ptr<WindowShell>> makeGtkShell(bool automation) {
+    auto shell = GtkShell::create(automation);
+    if (!shell) return std::unexpected(shell.error());
+    return std::unique_ptr<WindowShell>(std::move(*shell));
 }
 
 void GtkShell::quit() {

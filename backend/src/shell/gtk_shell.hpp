@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "shell/shell.hpp"
-#include "shell/window_options.hpp"
+#include "shell/window_shell.hpp"
 
 namespace mervo {
 
@@ -11,7 +10,7 @@ namespace mervo {
 // that created the shell (the program's main thread), which is the thread
 // that must call run(); every other member may be called from any thread and
 // posts its work to that thread's main loop.
-class GtkShell final : public Shell {
+class GtkShell final : public WindowShell {
 public:
     struct Options {
         WindowOptions window;
@@ -20,12 +19,11 @@ public:
     };
 
     // Connects to the display; fails when there is none.
-    static Result<std::unique_ptr<GtkShell>> create();
+    static Result<std::unique_ptr<GtkShell>> create(bool automation);
     ~GtkShell() override;
 
-    // Shows the page and returns when the window has been closed or quit()
-    // was called. Once per shell.
-    Status run(Options options);
+    Status run(const WindowOptions& window) override;
+    std::string_view profileName() const override { return "webkit"; }
 
     Result<std::optional<std::vector<std::string>>> pickFiles(const FileDialogOptions& options) override;
     Status openURL(const std::string& address) override;
@@ -37,5 +35,10 @@ private:
     explicit GtkShell(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether this build has the gtk window, and the window itself; a build
+// without WebKitGTK compiles without_gtk.cpp in place of gtk_shell.cpp.
+bool gtkShellBuilt();
+Result<std::unique_ptr<WindowShell>> makeGtkShell(bool automation);
 
 }  // namespace mervo

@@ -1,5 +1,8 @@
 #include "shell/headless_shell.hpp"
 
+#include <cstdio>
+#include <thread>
+
 #include "platform/desktop.hpp"
 
 namespace mervo {
@@ -20,9 +23,13 @@ void HeadlessShell::quit() {
     quitting_.notify_all();
 }
 
-void HeadlessShell::run() {
+Status HeadlessShell::run(const WindowOptions& window) {
+    std::printf("Mervo is running at %s\n", window.pageAddress.c_str());
+    std::fflush(stdout);
+    if (window.startup) std::thread([startup = window.startup, this] { startup(*this); }).detach();
     std::unique_lock lock(mutex_);
     quitting_.wait(lock, [this] { return quit_; });
+    return {};
 }
 
 }  // namespace mervo

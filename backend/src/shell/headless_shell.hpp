@@ -3,17 +3,17 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "shell/shell.hpp"
+#include "shell/window_shell.hpp"
 
 namespace mervo {
 
-// No window: the page is opened by whoever reads the printed address. Runs
-// until quit() or an interrupt.
+// No window: the page is opened by whoever reads the address that run()
+// prints. Runs until quit() or an interrupt.
 //
 // With desktop services the file dialog and the opening of addresses are the
 // desktop's own programs, as the browser window has them; the browser tests
 // turn them on to drive those paths through stand-in programs on PATH.
-class HeadlessShell final : public Shell {
+class HeadlessShell final : public WindowShell {
 public:
     explicit HeadlessShell(bool desktopServices = false) : desktopServices_(desktopServices) {}
 
@@ -21,8 +21,11 @@ public:
     Status openURL(const std::string& address) override;
     void quit() override;
 
-    // Blocks until quit() has been called.
-    void run();
+    // Prints "Mervo is running at <address>" and blocks until quit() has
+    // been called.
+    Status run(const WindowOptions& window) override;
+    // No web engine of its own, so no profile folder.
+    std::string_view profileName() const override { return ""; }
 
 private:
     std::mutex mutex_;

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/settings.hpp"
-
 namespace mervo {
 
 Result<ShellKind> parseShellKind(std::string_view name) {
@@ -19,14 +17,6 @@ ShellChoice chooseShell(std::optional<ShellKind> requested, const ShellSituation
     if (situation.gtkBuilt) return {.kind = ShellKind::gtk};
     if (situation.browserFound) return {.kind = ShellKind::browser};
     return {.fallbackReason = "no Chromium-family browser to open a window with"};
-}
-
-bool displayPresent() {
-#ifdef _WIN32
-    return true;  // a Windows session always has its desktop
-#else
-    return !getEnv("DISPLAY").empty() || !getEnv("WAYLAND_DISPLAY").empty();
-#endif
 }
 
 }  // namespace mervo

@@ -30,7 +30,4 @@ struct ShellChoice {
 // app-mode window, else no window at all.
 ShellChoice chooseShell(std::optional<ShellKind> requested, const ShellSituation& situation);
 
-// True when $DISPLAY or $WAYLAND_DISPLAY names a display.
-bool displayPresent();
-
 }  // namespace mervo

@@ -4,17 +4,18 @@
 
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
 #include "core/text.hpp"
 #include "platform/connection_watch.hpp"
 #include "platform/file_times.hpp"
-#include "stream/stream_cache.hpp"
+#include "platform/files.hpp"
+#include "platform/log.hpp"
+#include "platform/open_file.hpp"
 #include "server/content_serving.hpp"
 #include "server/guarded_server.hpp"
-#include "platform/open_file.hpp"
 #include "server/open_file_cache.hpp"
+#include "stream/stream_cache.hpp"
 
 namespace mervo {
 

@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
+#include "platform/log.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_file.hpp"
 

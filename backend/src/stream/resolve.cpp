@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
+#include "config/settings.hpp"
 #include "core/constants.hpp"
-#include "core/settings.hpp"
 #include "media/ytdlp.hpp"
 #include "net/web_address.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
 
 namespace mervo {

@@ -1,15 +1,13 @@
 #include <system_error>
 
-#include "core/app.hpp"
+#include "update/self_update.hpp"
 
 namespace mervo {
 
-// The previous version stays behind as "<executable>.old" after an update;
-// while it is still running the delete fails and a later start retries.
-void App::removeReplacedExe() {
-    if (executablePath.empty()) return;
+void removeReplacedExecutable(const std::filesystem::path& executable) {
+    if (executable.empty()) return;
     std::error_code ignored;
-    std::filesystem::remove(executablePath.string() + ".old", ignored);
+    std::filesystem::remove(executable.string() + ".old", ignored);
 }
 
 }  // namespace mervo

@@ -8,15 +8,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "config/settings.hpp"
 #include "core/constants.hpp"
-#include "core/log.hpp"
-#include "core/settings.hpp"
 #include "net/http_client.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
-#include "setup/tools.hpp"
-#include "shell/shell.hpp"
+#include "platform/log.hpp"
+#include "platform/system.hpp"
 #include "update/project_description.hpp"
 #include "update/signature.hpp"
 
@@ -176,9 +174,8 @@ Status download(std::string_view platform, const std::filesystem::path& destinat
     return closeFile(std::move(file), destination);
 }
 
-Status updateWindows(const App& app, const UpdateOptions& options) {
-    if (app.executablePath.empty()) return fail("can't determine the running executable's path");
-    const std::filesystem::path& executable = app.executablePath;
+Status updateWindows(const std::filesystem::path& executable, const UpdateOptions& options) {
+    if (executable.empty()) return fail("can't determine the running executable's path");
     std::filesystem::path newFile = executable.string() + ".new";
     RemoveOnExit removeNew(newFile);  // after a success it is gone already
 
@@ -201,19 +198,6 @@ Status swapExecutable(const std::filesystem::path& executable, const std::filesy
         rename(oldFile, executable);
         return fail(renameText(newFile, executable, error));
     }
-    return {};
-}
-
-VersionInfo App::Version() { return checkVersion(); }
-
-Status App::Update() { return updateWindows(*this); }
-
-Status App::Restart() {
-    // The path taken at start: after Update it names the new version, where
-    // asking the system now would name the ".old" file we run from.
-    if (executablePath.empty()) return fail("can't determine the running executable's path");
-    if (auto started = startDetached(executablePath); !started) return started;
-    if (Shell* shell = ctx.load()) shell->quit();
     return {};
 }
 

@@ -51,7 +51,11 @@ struct UpdateOptions {
 // Downloads the newest executable beside the running one as ".new", checks
 // its signature and swaps it in, keeping the running one as ".old". The name
 // is historical: the same rename dance runs on every platform.
-Status updateWindows(const App& app, const UpdateOptions& options = {});
+Status updateWindows(const std::filesystem::path& executable, const UpdateOptions& options = {});
+
+// The previous version stays behind as "<executable>.old" after an update;
+// while it is still running the delete fails and a later start retries.
+void removeReplacedExecutable(const std::filesystem::path& executable);
 
 // Moves the running executable aside as ".old" and the new file into its
 // place; when the second move fails, the executable is put back. Windows

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/app.hpp"
 #include "bridge/json_forms.hpp"
 #include "bridge/operations.hpp"
-#include "core/app.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "import/matching.hpp"
 #include "support/test_support.hpp"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/app.hpp"
 #include "bridge/operations.hpp"
-#include "core/app.hpp"
 #include "import/playlist.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "media/cookies.hpp"
 #include "support/test_support.hpp"
 

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "media/search.hpp"
 #include "media/ytdlp.hpp"
 #include "platform/process.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo::testing {

@@ -32,19 +32,6 @@ TEST(WindowsCommandLine, QuotesTheProgramWithoutEscapesAndRefusesQuotesInIt) {
     EXPECT_FALSE(windowsCommandLine(R"(C:\a"b.exe)", {}));
 }
 
-TEST(WindowsProgramCandidates, SearchesAbsoluteFoldersWithEachEnding) {
-    using List = std::vector<std::string>;
-    EXPECT_EQ(windowsProgramCandidates("yt-dlp", R"(C:\bin;relative;"D:\x;y";)", ".EXE;.CMD"),
-              (List{R"(C:\bin\yt-dlp.EXE)", R"(C:\bin\yt-dlp.CMD)", R"(D:\x;y\yt-dlp.EXE)", R"(D:\x;y\yt-dlp.CMD)"}));
-    EXPECT_EQ(windowsProgramCandidates("reg.exe", R"(C:\Windows\System32)", ".EXE"),
-              (List{R"(C:\Windows\System32\reg.exe)", R"(C:\Windows\System32\reg.exe.EXE)"}));
-    EXPECT_EQ(windowsProgramCandidates(R"(C:\tools\yt-dlp)", R"(C:\bin)", "exe"), (List{R"(C:\tools\yt-dlp.exe)"}));
-    EXPECT_EQ(windowsProgramCandidates(R"(.\yt-dlp.exe)", R"(C:\bin)", ".EXE"),
-              (List{R"(.\yt-dlp.exe)", R"(.\yt-dlp.exe.EXE)"}));
-    EXPECT_EQ(windowsProgramCandidates("ffmpeg", R"(C:\bin)", "").size(), 4u);  // the default endings
-    EXPECT_TRUE(windowsProgramCandidates("", R"(C:\bin)", ".EXE").empty());
-}
-
 TEST(IsBatchFile, KnowsTheEndingsCmdExeRuns) {
     for (const char* batch : {R"(C:\t\yt-dlp.cmd)", R"(C:\t\YT-DLP.BAT)", "x.Cmd", R"(C:\t\x.cmd. . )"}) {
         EXPECT_TRUE(isBatchFile(batch)) << batch;

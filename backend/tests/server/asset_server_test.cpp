@@ -5,7 +5,7 @@
 
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/text.hpp"
 #include "server/asset_server.hpp"
 #include "support/test_support.hpp"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo::testing {

@@ -52,7 +52,7 @@ TEST(InstallTools, RunsNothingWhenBothToolsArePresentEvenWithoutWinget) {
     ToolMachine::addTool(machine.links() / "yt-dlp");
     ToolMachine::addTool(machine.links() / "ffmpeg");
     auto app = NewApp();
-    EXPECT_TRUE(installTools(*app, onWindows));
+    EXPECT_TRUE(installTools(app->tools(), app->setupMu, onWindows));
     EXPECT_TRUE(app->InstallTools());  // this platform's row: nothing to do either
 }
 
@@ -69,7 +69,7 @@ TEST(InstallTools, TakesAToolPathByExistence) {
     machine.addWinget();  // "installs" without making the file appear there
     auto app = NewApp();
     EXPECT_EQ(app->MissingTools(), std::vector<std::string>{"yt-dlp"});
-    auto installed = installTools(*app, onWindows);
+    auto installed = installTools(app->tools(), app->setupMu, onWindows);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message(), "installed, but yt-dlp still can't be found. Restart Mervo and try again");
 }
@@ -77,7 +77,7 @@ TEST(InstallTools, TakesAToolPathByExistence) {
 TEST(InstallTools, WithoutWingetAsksForAppInstallerAndRunsNothing) {
     ToolMachine machine;
     auto app = NewApp();
-    auto installed = installTools(*app, onWindows);
+    auto installed = installTools(app->tools(), app->setupMu, onWindows);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message(),
               "winget isn't available. Install \"App Installer\" from the Microsoft Store, then try again");
@@ -91,7 +91,7 @@ TEST(InstallTools, InstallsEachMissingToolInOrderIntoTheLinkFolder) {
                        {{"match", "yt-dlp.FFmpeg"}, {"install", (machine.links() / "ffmpeg").string()}}});
     auto app = NewApp();
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(installTools(*app, onWindows));
+    EXPECT_TRUE(installTools(app->tools(), app->setupMu, onWindows));
     std::string log = ::testing::internal::GetCapturedStderr();
 
     std::string winget = machine.winget().string();
@@ -116,7 +116,7 @@ TEST(InstallTools, WithOnlyFfmpegMissingRunsOneCommand) {
     auto commands = installCommands(app->MissingTools(), "windows");
     ASSERT_TRUE(commands);
     EXPECT_EQ(*commands, std::vector<std::vector<std::string>>{wingetLine(machine.winget().string(), "yt-dlp.FFmpeg")});
-    EXPECT_TRUE(installTools(*app, onWindows));
+    EXPECT_TRUE(installTools(app->tools(), app->setupMu, onWindows));
     ASSERT_EQ(machine.wingetCalls().size(), 1u);
     EXPECT_EQ(machine.wingetCalls()[0][2], "yt-dlp.FFmpeg");
 }
@@ -129,7 +129,7 @@ TEST(InstallTools, AFailingInstallStopsBeforeTheNextWithItsLastLine) {
                                    "1603\r\n\r\n"},
                         {"exit", 1}}});
     auto app = NewApp();
-    auto installed = installTools(*app, onWindows);
+    auto installed = installTools(app->tools(), app->setupMu, onWindows);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message(), "winget failed: Installer failed with exit code: 1603");
     EXPECT_EQ(machine.wingetCalls().size(), 1u);
@@ -141,7 +141,7 @@ TEST(InstallTools, AHangingInstallIsKilledAtTheOneDeadline) {
     machine.addWinget({{{"delay", 600}}});
     auto app = NewApp();
     ::testing::internal::CaptureStderr();
-    auto installed = installTools(*app, {.platform = "windows", .timeout = 1s});
+    auto installed = installTools(app->tools(), app->setupMu, {.platform = "windows", .timeout = 1s});
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message(), "installing yt-dlp and ffmpeg timed out after 1s");

@@ -89,7 +89,7 @@ TEST(RefreshYtDlp, KillsARefreshThatOutlivesItsDeadline) {
     FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"delay", 600}}}));
     auto app = NewApp();
     ::testing::internal::CaptureStderr();
-    refreshYtDlp(*app, {.timeout = 500ms});
+    refreshYtDlp(app->ytDlp, app->dataDir, app->setupMu, {.timeout = 500ms});
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("err=signal: killed: signal: killed\n"));
     EXPECT_FALSE(std::filesystem::exists(markerOf(*app)));
 }
@@ -120,7 +120,7 @@ TEST(RefreshYtDlp, AnInstallWaitsForARunningRefresh) {
     std::thread refresh([&] { app->updateYtDlp(); });
     std::filesystem::path calls = std::getenv("FAKE_YTDLP_LOG");
     ASSERT_TRUE(testing::waitForFile(calls));  // the refresh holds setupMu now
-    auto installed = installTools(*app, {.platform = "windows"});
+    auto installed = installTools(app->tools(), app->setupMu, {.platform = "windows"});
     refresh.join();
     EXPECT_TRUE(installed) << installed.error().message();
     EXPECT_EQ(machine.wingetCalls().size(), 1u);

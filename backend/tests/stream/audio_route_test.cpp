@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "server/asset_server.hpp"
 #include "server/byte_ranges.hpp"
 #include "support/stream_host.hpp"

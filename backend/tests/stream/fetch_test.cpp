@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "net/http_client.hpp"
 #include "stream/fetch.hpp"
 #include "support/stream_host.hpp"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "stream/stream_cache.hpp"
 #include "support/stream_host.hpp"
 #include "support/test_support.hpp"

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "core/constants.hpp"
 #include "platform/executable.hpp"
-#include "shell/shell.hpp"
+#include "platform/shell.hpp"
 #include "update/self_update.hpp"
 #include "update/signature.hpp"
 #include "update/update_server.hpp"
@@ -232,11 +232,11 @@ TEST_F(UpdateTest, PutsTheExecutableBackWhenTheNewOneCantMoveIn) {
     };
     std::string path = executable.string();
 
-    auto intoPlace = updateWindows(*app, failing(path + ".new"));
+    auto intoPlace = updateWindows(app->executablePath, failing(path + ".new"));
     expectUntouched(intoPlace);
     EXPECT_EQ(intoPlace.error().message(), "rename " + path + ".new " + path + ": Permission denied");
 
-    auto aside = updateWindows(*app, failing(path));
+    auto aside = updateWindows(app->executablePath, failing(path));
     expectUntouched(aside);
     EXPECT_EQ(aside.error().message(), "can't replace " + path + ": rename " + path + " " + path + ".old: Permission denied");
     ASSERT_NE(aside.error().cause(), nullptr);

@@ -1,33 +1,13 @@
 #include "platform/desktop.hpp"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include <fmt/format.h>
 
-#include "core/settings.hpp"
 #include "platform/dialog_tools.hpp"
-#include "setup/search_path.hpp"
-#include "shell/navigation.hpp"
+#include "platform/environment.hpp"
+#include "platform/executable_search.hpp"
+#include "platform/navigation.hpp"
 
 namespace mervo {
-
-std::optional<std::string> findProgram(const std::vector<std::string>& names) {
-    std::vector<std::string> folders = splitSearchPath(getEnv("PATH"), PathStyle::posix);
-    for (const std::string& name : names) {
-        for (const std::string& folder : folders) {
-            // An empty or relative entry would let the working directory plant programs.
-            if (!isAbsolute(folder, PathStyle::posix)) continue;
-            std::filesystem::path candidate = std::filesystem::path(folder) / name;
-            std::error_code error;
-            if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) {
-                return candidate.string();
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> findChromiumBrowser() {
     return findProgram({"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "brave-browser",

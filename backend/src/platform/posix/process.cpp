@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/executable_search.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -59,12 +60,7 @@ Result<Pipe> makePipe() {
     return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
-bool hasSlash(const std::string& program) { return program.find('/') != std::string::npos; }
-
 std::string startError(const std::string& program, int error) {
-    if (error == ENOENT && !hasSlash(program)) {
-        return fmt::format("exec: \"{}\": executable file not found in $PATH", program);
-    }
     return fmt::format("fork/exec {}: {}", program, std::strerror(error));
 }
 
@@ -78,6 +74,11 @@ struct Child {
 };
 
 Result<Child> spawn(const Command& command) {
+    // The program's own search, not the system's: it never looks in the
+    // working directory.
+    auto program = lookPath(command.program);
+    if (!program && !hasFolderPart(command.program, PathStyle::posix)) return std::unexpected(program.error());
+    std::string file = program.value_or(command.program);
     auto output = makePipe();
     if (!output) return std::unexpected(output.error());
     std::optional<Pipe> errors;
@@ -127,7 +128,7 @@ Result<Child> spawn(const Command& command) {
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    int error = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attributes, argv.data(), environ);
+    int error = ::posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) return fail(startError(command.program, error));

@@ -8,13 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "core/settings.hpp"
 #include "platform/desktop.hpp"
+#include "platform/environment.hpp"
 #include "platform/executable.hpp"
+#include "platform/executable_search.hpp"
+#include "platform/navigation.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows_command_line.hpp"
-#include "shell/navigation.hpp"
 
 namespace mervo {
 
@@ -113,15 +114,6 @@ bool isFile(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> findProgram(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        for (const std::string& candidate : windowsProgramCandidates(name, getEnv("PATH"), getEnv("PATHEXT"))) {
-            if (!isBatchFile(candidate) && isFile(candidate)) return candidate;
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> findChromiumBrowser() {
     // Browsers install under Program Files, or per user under the local

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/settings.hpp"
+#include "platform/executable_search.hpp"
 #include "platform/process.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -48,13 +48,8 @@ Error startError(std::string_view program, DWORD error) {
 // The file the program name stands for, found the way a console finds it
 // (PATH and PATHEXT), except that the working directory is never searched.
 Result<std::string> resolveProgram(const std::string& program) {
-    for (const std::string& candidate : windowsProgramCandidates(program, getEnv("PATH"), getEnv("PATHEXT"))) {
-        DWORD attributes = GetFileAttributesW(toWide(candidate).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return candidate;
-    }
-    if (isBareProgramName(program)) {
-        return fail(fmt::format("exec: \"{}\": executable file not found in %PATH%", program));
-    }
+    auto found = lookPath(program);
+    if (found || !hasFolderPart(program, PathStyle::windows)) return found;
     return std::unexpected(startError(program, ERROR_FILE_NOT_FOUND));
 }
 

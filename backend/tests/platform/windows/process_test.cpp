@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "platform/process.hpp"
 #include "support/test_support.hpp"
 

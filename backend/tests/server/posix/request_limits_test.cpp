@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "server/asset_server.hpp"
 #include "support/test_support.hpp"
 

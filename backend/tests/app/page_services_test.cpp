@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/app.hpp"
 #include "bridge/operations.hpp"
-#include "core/app.hpp"
+#include "platform/shell.hpp"
 #include "shell/headless_shell.hpp"
-#include "shell/shell.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/settings.hpp"
-#include "setup/search_path.hpp"
+#include "platform/environment.hpp"
+#include "platform/search_path.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

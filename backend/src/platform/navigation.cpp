@@ -1,4 +1,4 @@
-#include "shell/navigation.hpp"
+#include "platform/navigation.hpp"
 
 #include <fmt/format.h>
 

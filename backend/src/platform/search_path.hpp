@@ -10,6 +10,7 @@ namespace mervo {
 // Windows ones are tested on every platform.
 enum class PathStyle { windows, posix };
 
+// This system's style (defined with the other answers of platform/system.hpp).
 PathStyle nativePathStyle();
 
 // Splits a search path into its entries. Windows: entries separated by ";",
@@ -39,12 +40,6 @@ bool containsFold(const std::vector<std::string>& entries, std::string_view fold
 // empty entry would mean the working directory.
 std::string extendedSearchPath(std::string_view searchPath, const std::vector<std::string>& folders,
                                PathStyle style);
-
-// The folders where the platform's per-user and machine-wide package
-// installs put their program links. Folders built from an unset or empty
-// variable are left out: a relative entry would let the working directory
-// plant programs.
-std::vector<std::string> toolLinkFolders();
 
 // Appends toolLinkFolders() to the process's PATH (also setting it when
 // nothing was appended), so tools installed later are found without a restart.

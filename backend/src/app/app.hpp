@@ -26,6 +26,7 @@ namespace mervo {
 class OpenFileCache;
 class HttpClient;
 class Shell;
+struct ToolPrograms;
 struct streamEntry;
 
 // An HTTP handler of the asset server, and a middleware that wraps one.
@@ -75,6 +76,9 @@ public:
 
     // ---- Internal operations -------------------------------------------------
     void startup(Shell* shell);
+    // Forgets the shell once its run has ended, before it is destroyed:
+    // operations still running then fail as if no window were open.
+    void detachShell();
     Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::vector<Song>> search(const std::string& query, int count);
@@ -94,6 +98,8 @@ public:
     void serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
+    // The tool programs as set-up knows them.
+    ToolPrograms tools() const;
     void removeReplacedExe();
     std::filesystem::path audioPath(const std::string& id) const;
 
@@ -143,10 +149,5 @@ std::unique_ptr<App> NewApp();
 
 // The variable's value when it is set and not empty, else the default name.
 std::string findBin(const char* variable, const std::string& defaultName);
-
-// The user's home folder as the platform reports it, "." when unknown.
-std::filesystem::path homeFolder();
-// The same, nullopt when the platform does not say.
-std::optional<std::filesystem::path> knownHomeFolder();
 
 }  // namespace mervo

@@ -1,15 +1,7 @@
-#include "core/settings.hpp"
-
+#include "config/settings.hpp"
 #include "platform/environment.hpp"
 
 namespace mervo {
-
-std::string getEnv(const char* name) { return environmentVariable(name).value_or(""); }
-
-std::string envOr(const char* name, std::string fallback) {
-    std::string value = getEnv(name);
-    return value.empty() ? fallback : value;
-}
 
 std::string thumbnailBase() { return envOr("MERVO_THUMBNAIL_BASE", "https://i.ytimg.com"); }
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "core/app.hpp"
+#include "app/app.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/navigation.hpp"
+#include "platform/navigation.hpp"
 
 namespace mervo {
 namespace {

@@ -1,31 +1,21 @@
-#include "core/app.hpp"
+#include "app/app.hpp"
 
 #include <system_error>
 #include <thread>
 
+#include "config/settings.hpp"
 #include "core/constants.hpp"
-#include "core/settings.hpp"
 #include "media/ytdlp.hpp"
 #include "net/http_client.hpp"
+#include "platform/environment.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
-#include "setup/search_path.hpp"
-#include "shell/navigation.hpp"
-#include "shell/shell.hpp"
+#include "platform/navigation.hpp"
+#include "platform/search_path.hpp"
+#include "platform/shell.hpp"
+#include "platform/system.hpp"
 
 namespace mervo {
-
-std::optional<std::filesystem::path> knownHomeFolder() {
-#ifdef _WIN32
-    std::string home = getEnv("USERPROFILE");
-#else
-    std::string home = getEnv("HOME");
-#endif
-    if (home.empty()) return std::nullopt;
-    return std::filesystem::path(home);
-}
-
-std::filesystem::path homeFolder() { return knownHomeFolder().value_or("."); }
 
 std::string findBin(const char* variable, const std::string& defaultName) {
     return envOr(variable, defaultName);
@@ -57,6 +47,8 @@ void App::startup(Shell* shell) {
     removeReplacedExe();
     std::thread([this] { updateYtDlp(); }).detach();
 }
+
+void App::detachShell() { ctx.store(nullptr); }
 
 Status App::OpenURL(const std::string& address) {
     // Checked here as well as by each shell: the page must never get a local

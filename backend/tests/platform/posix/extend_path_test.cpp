@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "setup/search_path.hpp"
+#include "platform/search_path.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

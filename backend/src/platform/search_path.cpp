@@ -1,8 +1,8 @@
-#include "setup/search_path.hpp"
+#include "platform/search_path.hpp"
 
-#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "platform/environment.hpp"
+#include "platform/system.hpp"
 
 namespace mervo {
 
@@ -36,14 +36,6 @@ bool isAbsolute(std::string_view path, PathStyle style) {
     size_t volume = volumeLength(path);
     if (volume > 2) return true;  // a share: \\host\share
     return volume == 2 && path.size() > 2 && isSlash(path[2], style);
-}
-
-PathStyle nativePathStyle() {
-#ifdef _WIN32
-    return PathStyle::windows;
-#else
-    return PathStyle::posix;
-#endif
 }
 
 std::vector<std::string> splitSearchPath(std::string_view searchPath, PathStyle style) {
@@ -138,27 +130,6 @@ std::string extendedSearchPath(std::string_view searchPath, const std::vector<st
         extended.append(folder);
     }
     return extended;
-}
-
-std::vector<std::string> toolLinkFolders() {
-    std::vector<std::string> folders;
-#ifdef _WIN32
-    if (std::string local = getEnv("LOCALAPPDATA"); isAbsolute(local, PathStyle::windows)) {
-        folders.push_back(joinPath({local, "Microsoft", "WinGet", "Links"}, PathStyle::windows));
-    }
-    if (std::string programs = getEnv("ProgramFiles"); isAbsolute(programs, PathStyle::windows)) {
-        folders.push_back(joinPath({programs, "WinGet", "Links"}, PathStyle::windows));
-    }
-#else
-    if (std::string home = getEnv("HOME"); isAbsolute(home, PathStyle::posix)) {
-        folders.push_back(joinPath({home, ".local", "bin"}, PathStyle::posix));
-    }
-#ifdef __APPLE__
-    folders.push_back("/opt/homebrew/bin");
-    folders.push_back("/usr/local/bin");
-#endif
-#endif
-    return folders;
 }
 
 void extendPath() {

@@ -1,19 +1,16 @@
-#include "core/log.hpp"
+#include "platform/log.hpp"
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "platform/system.hpp"
+
 namespace mervo {
 
 void logLine(std::string_view message) {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    std::tm local = localTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
 

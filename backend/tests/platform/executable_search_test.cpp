@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "setup/executable_search.hpp"
+#include "platform/executable_search.hpp"
 
 namespace mervo {
 namespace {
@@ -46,6 +46,25 @@ TEST(FindExecutable, FollowsThePlatformsRules) {
         auto exists = [&](const std::string& file) { return c.files.contains(file); };
         EXPECT_EQ(findExecutable(c.command, c.searchPath, c.pathExt, c.style, exists), c.found) << c.name;
     }
+}
+
+TEST(ProgramCandidates, SearchesAbsoluteFoldersWithEachWindowsEnding) {
+    using List = std::vector<std::string>;
+    constexpr PathStyle windows = PathStyle::windows;
+    EXPECT_EQ(programCandidates("yt-dlp", R"(C:\bin;relative;"D:\x;y";)", ".EXE;.CMD", windows),
+              (List{R"(C:\bin\yt-dlp.exe)", R"(C:\bin\yt-dlp.cmd)", R"(D:\x;y\yt-dlp.exe)", R"(D:\x;y\yt-dlp.cmd)"}));
+    EXPECT_EQ(programCandidates("reg.exe", R"(C:\Windows\System32)", ".EXE", windows),
+              (List{R"(C:\Windows\System32\reg.exe)", R"(C:\Windows\System32\reg.exe.exe)"}));
+    EXPECT_EQ(programCandidates(R"(C:\tools\yt-dlp)", R"(C:\bin)", "exe", windows), (List{R"(C:\tools\yt-dlp.exe)"}));
+    EXPECT_EQ(programCandidates(R"(.\yt-dlp.exe)", R"(C:\bin)", ".EXE", windows),
+              (List{R"(.\yt-dlp.exe)", R"(.\yt-dlp.exe.exe)"}));
+    EXPECT_EQ(programCandidates("ffmpeg", R"(C:\bin)", "", windows).size(), 4u);  // the default endings
+    EXPECT_TRUE(programCandidates("", R"(C:\bin)", ".EXE", windows).empty());
+}
+
+TEST(ProgramNotFound, NamesTheSearchPathVariableAsTheSystemWritesIt) {
+    EXPECT_EQ(programNotFound("yt-dlp", PathStyle::posix), "exec: \"yt-dlp\": executable file not found in $PATH");
+    EXPECT_EQ(programNotFound("yt-dlp", PathStyle::windows), "exec: \"yt-dlp\": executable file not found in %PATH%");
 }
 
 }  // namespace

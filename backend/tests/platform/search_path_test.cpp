@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/search_path.hpp"
+#include "platform/search_path.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {

@@ -19,10 +19,4 @@ std::string extraCACertsFile();     // MERVO_EXTRA_CA_CERTS, "" when unset
 // asked for; "" (no log) when unset.
 std::string requestLogFile();  // MERVO_REQUEST_LOG
 
-// The value of an environment variable, "" when it is unset.
-std::string getEnv(const char* name);
-
-// The value of the variable when it is set and not empty, else the fallback.
-std::string envOr(const char* name, std::string fallback);
-
 }  // namespace mervo

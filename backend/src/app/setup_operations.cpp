@@ -1,0 +1,16 @@
+// The record's operations of the tool set-up, forwarded to setup/.
+#include "app/app.hpp"
+#include "setup/tools.hpp"
+#include "setup/ytdlp_refresh.hpp"
+
+namespace mervo {
+
+ToolPrograms App::tools() const { return {.ytDlp = ytDlp, .ffmpeg = ffmpeg}; }
+
+std::vector<std::string> App::MissingTools() { return missingTools(tools()); }
+
+Status App::InstallTools() { return installTools(tools(), setupMu); }
+
+void App::updateYtDlp() { refreshYtDlp(ytDlp, dataDir, setupMu); }
+
+}  // namespace mervo
