@@ -119,8 +119,8 @@ struct Fixture {
         };
         // The server the window talks to, as `mervo serve` starts it.
         mervo::AudioRoute audio = mervo::audioRoute(*app);
-        auto started = mervo::AssetServer::start(
-            *app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
+        auto started =
+            mervo::AssetServer::start(*app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
         if (!started) std::abort();
         server = std::move(*started);
         routePort = server->port();
