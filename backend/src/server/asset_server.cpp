@@ -122,8 +122,9 @@ struct AssetServer::Impl {
         return equalSecrets(request.get_header_value(std::string(tokenHeader)), token);
     }
 
-    bool hasSession(std::string_view cookieHeader) const {
-        return equalSecrets(cookieValue(cookieHeader, sessionCookie), sessionSecret);
+    // Audio is for our own page alone: it needs the session cookie.
+    bool mayGet(std::string_view path, std::string_view cookieHeader) const {
+        return !startsWith(path, "/audio/") || equalSecrets(cookieValue(cookieHeader, sessionCookie), sessionSecret);
     }
 
     std::string issueCode() {
@@ -231,9 +232,7 @@ struct AssetServer::Impl {
     }
 
     void serveGet(const httplib::Request& request, httplib::Response& response) const {
-        if (startsWith(request.path, "/audio/") && !hasSession(request.get_header_value("Cookie"))) {
-            return answerText(response, 403, "forbidden");
-        }
+        if (!mayGet(request.path, request.get_header_value("Cookie"))) return answerText(response, 403, "forbidden");
         pageHandler(request, response);
     }
 
@@ -291,8 +290,7 @@ struct AssetServer::Impl {
     // (the Host, the session for audio) and asks for content ready to
     // serve. Anything else, a refusal included, is the library's to answer.
     std::optional<QuickAnswer> answerQuickly(const QuickRequest& request) {
-        if (!isOwnHost(request.host, port)) return std::nullopt;
-        if (startsWith(request.target, "/audio/") && !hasSession(request.cookie)) return std::nullopt;
+        if (!isOwnHost(request.host, port) || !mayGet(request.target, request.cookie)) return std::nullopt;
         auto content = options.quickContent(request.target);
         if (!content) return std::nullopt;
         auto answer = quickAnswer(request, std::move(*content), keepAlive);

@@ -108,6 +108,9 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
     answerOpenFailure(response, served.error().error);
 }
 
+// A song's file, or its stream once loaded. A load still running, or one
+// that failed, is the middleware's: it waits for the load, watching the
+// client, and answers its error.
 std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view path) {
     auto id = audioID(path);
     if (!id) return std::nullopt;
