@@ -162,12 +162,6 @@ protected:
                            cookie, headers);
     }
 
-    std::string answerTo(const std::string& request) const {
-        RawConnection connection(server->port());
-        if (!connection.send(request)) return "";
-        return connection.answer();
-    }
-
     testing::TempDir home;
     testing::ScopedEnv homeVariable{testing::homeVariable, home.path().string()};
     testing::ScopedEnv requestLog{"MERVO_REQUEST_LOG", (home.path() / "requests.log").string()};
@@ -200,13 +194,21 @@ TEST_F(QuickAudioTest, AQuickAnswerIsTheLibrarysAnswerByteForByte) {
              Case{"a range of a stream", "/audio/streamed_01", "Range: bytes=1990-2009\r\n", 206},
              Case{"a whole stream, closing", "/audio/streamed_01", "Connection: close\r\n", 200},
          }) {
-        std::string quick = answerTo(request(c.path, c.headers));
-        std::string library = answerTo(request(c.path, c.headers + "Content-Length: 0\r\n"));
+        // The library writes its line once its answer is out, before it
+        // reads the next request; the quick answer's line is written first.
+        // A connection the library closes is closed after its line.
+        auto connection = std::make_unique<RawConnection>(server->port());
+        ASSERT_TRUE(connection->send(request(c.path, c.headers + "Content-Length: 0\r\n")));
+        std::string library = connection->answer();
+        if (c.headers.find("close") != std::string::npos) {
+            ASSERT_TRUE(connection->closedWithin(5s));
+            connection = std::make_unique<RawConnection>(server->port());
+        }
+        ASSERT_TRUE(connection->send(request(c.path, c.headers)));
+        std::string quick = connection->answer();
         EXPECT_EQ(statusOf(quick), c.status) << c.what << ": " << quick;
         EXPECT_EQ(quick, library) << c.what;
     }
-    // The library writes its line once the answer is out, so the lines of
-    // two requests may come in either order.
     std::ifstream log(home.path() / "requests.log");
     std::map<std::string, int> lines;
     for (std::string line; std::getline(log, line);) ++lines[line];
