@@ -64,7 +64,7 @@ const actions: [string, Action][] = [
   [
     "trim of one song",
     (store) => {
-      const oldest = store.getState().downloaded.values().next().value!;
+      const oldest = store.getState().downloaded[Symbol.iterator]().next().value!;
       standIn.TrimCache.mockResolvedValueOnce([oldest]);
       return store.getState().setCacheLimit(1024 ** 3);
     },

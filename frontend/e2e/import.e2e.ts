@@ -78,9 +78,10 @@ test("two exports that share ten tracks: the preview's numbers, unticking, and a
   await playlistList(page).getByRole("progressbar").first().waitFor();
   const notice = page.getByRole("alert");
   await notice.waitFor({ timeout: 300_000 });
-  await expect(notice.textContent()).resolves.toBe(
-    "Imported, but couldn't find 2 tracks: Artist 091 – Title 091, Artist 092 – Title 092",
-  );
+  // The names come in the order their searches ended, which load can swap.
+  const [lead, names] = ((await notice.textContent()) ?? "").split(": ");
+  expect(lead).toBe("Imported, but couldn't find 2 tracks");
+  expect(names.split(", ").sort()).toEqual(["Artist 091 – Title 091", "Artist 092 – Title 092"]);
   await expect(playlistList(page).getByRole("progressbar").count()).resolves.toBe(0);
   await expect(playlistEntry(page, "Road trip").textContent()).resolves.toBe("Road trip14 songs");
   await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus12 songs");

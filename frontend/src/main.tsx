@@ -1,20 +1,10 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { AppRoot } from "./frame/AppRoot";
+// The page's entry: a small script that starts what the boot waits for
+// longest, the library, and then fetches and sets up the rest of the page
+// while the library is on its way.
 import { installBrowserChromeGuard } from "./frame/browserChrome";
 import { installWindowDrag } from "./frame/windowDrag";
-import { ExportHelpDialog } from "./import/ExportHelpDialog";
-import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
-import { Player } from "./player/Player";
-import { SetupScreen } from "./setup/SetupScreen";
+import { loadLibraryOnce } from "./store/appStore";
 import { startSession } from "./store/session";
-import { UpdateNotice } from "./update/UpdateNotice";
-import { DownloadsView } from "./views/DownloadsView";
-import { HomeView } from "./views/HomeView";
-import { NewPlaylistDialog } from "./views/NewPlaylistDialog";
-import { PlaylistView } from "./views/PlaylistView";
-import { SearchView } from "./views/SearchView";
-import { SettingsPanel } from "./views/SettingsPanel";
 import "./theme/fonts";
 import "./theme/index.css";
 
@@ -25,22 +15,7 @@ startSession().catch((reason: unknown) => console.error("session:", reason));
 installWindowDrag();
 installBrowserChromeGuard();
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <AppRoot
-      slots={{
-        homeView: HomeView,
-        searchView: SearchView,
-        downloadsView: DownloadsView,
-        playlistView: PlaylistView,
-        player: Player,
-        settingsPanel: SettingsPanel,
-        newPlaylistDialog: NewPlaylistDialog,
-        setupScreen: SetupScreen,
-        updateNotice: UpdateNotice,
-        exportHelpDialog: ExportHelpDialog,
-        importPreviewDialog: ImportPreviewDialog,
-      }}
-    />
-  </StrictMode>,
-);
+// The frame waits for this same load and opens also when it fails.
+loadLibraryOnce().catch(() => {});
+
+void import("./page").then(({ showPage }) => showPage(document.getElementById("root")!));

@@ -110,7 +110,7 @@ TEST(RefreshYtDlp, AnInstallWaitsForARunningRefresh) {
     testing::ToolMachine machine;
     std::filesystem::path ffmpeg = machine.links() / "ffmpeg";
     ScopedEnv ffmpegPath("FFMPEG_PATH", ffmpeg.string());
-    // The fake yt-dlp is a script run through env, which needs python3 on the path.
+    // Only the machine's tools and the system's own programs are on the path.
     ScopedEnv path("PATH", (machine.root() / "bin").string() + ":/usr/bin:/bin");
     FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"delay", 0.5}}}));
     auto app = NewApp();

@@ -59,9 +59,8 @@ async function watchFramePainted(page: Page): Promise<void> {
 async function openLibrary(page: Page, library: Library): Promise<void> {
   await page.goto(library.server.address);
   await sidebar(page).waitFor({ timeout: slowest });
-  if (library.playlists > 0) {
-    await sidebar(page).locator("li").nth(library.playlists - 1).waitFor({ state: "attached", timeout: slowest });
-  }
+  // The sidebar draws the entries in view; the first stands for the list.
+  if (library.playlists > 0) await sidebar(page).locator("li").first().waitFor({ timeout: slowest });
 }
 
 async function bootOnce(browser: Browser, library: Library): Promise<number> {

@@ -1,6 +1,10 @@
 import { act, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { SetupScreenProps } from "./slots";
+import { giveElementsHeight } from "../test/virtualRows";
+
+// The sidebar and the shelves draw only what fits in view.
+giveElementsHeight();
 
 vi.mock("../store/backend");
 

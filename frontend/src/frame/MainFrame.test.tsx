@@ -5,6 +5,10 @@ import { resetAppStore } from "../test/resetAppStore";
 import { seedStore } from "../test/seedStore";
 import { MainFrame } from "./MainFrame";
 import { FrameSlotsProvider } from "./slots";
+import { giveElementsHeight } from "../test/virtualRows";
+
+// The sidebar and the shelves draw only what fits in view.
+giveElementsHeight();
 
 const slots = {
   homeView: () => <p>home view</p>,
@@ -58,12 +62,26 @@ describe("the sidebar", () => {
     expect(active.map((b) => b.textContent)).toEqual(["Night0 songs"]);
   });
 
-  test("a library of hundreds of playlists lists every one once the first drawing is done", async () => {
+  test("a library of hundreds of playlists draws the entries in view, and the rest as the list scrolls", () => {
     const many = Array.from({ length: 300 }, (_, n) => ({ id: `p${n}`, name: `List ${n}`, songs: [] }));
-    appStore.setState({ playlists: many });
+    appStore.setState({ playlists: many, view: { kind: "playlist", id: "p299" } });
     renderFrame();
-    await screen.findByText("List 299");
-    expect(playlistList().getAllByRole("listitem")).toHaveLength(300);
+    const drawn = () => playlistList().getAllByRole("listitem");
+    expect(drawn().length).toBeGreaterThan(5);
+    expect(drawn().length).toBeLessThan(50);
+    expect(drawn()[0]!.textContent).toBe("List 00 songs");
+    expect([drawn()[0]!.getAttribute("aria-posinset"), drawn()[0]!.getAttribute("aria-setsize")]).toEqual(["1", "300"]);
+
+    const scroller = screen.getByRole("navigation", { name: "Playlists" });
+    act(() => {
+      scroller.scrollTop = 300 * 60;
+      fireEvent.scroll(scroller);
+    });
+    const last = drawn().at(-1)!;
+    expect([last.textContent, last.getAttribute("aria-posinset")]).toEqual(["List 2990 songs", "300"]);
+    expect(within(last).getByRole("button").getAttribute("aria-current")).toBe("page");
+    fireEvent.click(playlistList().getByRole("button", { name: /List 290/ }));
+    expect(appStore.getState().view).toEqual({ kind: "playlist", id: "p290" });
   });
 
   test("without playlists offers to start one or to import", () => {

@@ -1,8 +1,8 @@
 import { ArrowDownToLine, House, Import, Plus, Search, type LucideIcon } from "lucide-react";
 import { useState } from "react";
-import { appStore, importProgress, useAppStore, useDownloadedCount, useListedPlaylists, type View } from "../store/appStore";
+import { appStore, useAppStore, useDownloadedCount, type View } from "../store/appStore";
 import { NavItem } from "./NavItem";
-import { PlaylistEntry } from "./PlaylistEntry";
+import { PlaylistList } from "./PlaylistList";
 import { Slot, useFrameSlots } from "./slots";
 
 const navigation: { label: string; icon: LucideIcon; view: View; counted?: boolean }[] = [
@@ -53,7 +53,7 @@ function EmptyPlaylists({ onCreate, onImport }: { onCreate: () => void; onImport
 
 export function Sidebar() {
   const view = useAppStore((s) => s.view);
-  const playlists = useListedPlaylists();
+  const playlists = useAppStore((s) => s.playlists);
   const importing = useAppStore((s) => s.importing);
   const downloadCount = useDownloadedCount();
   const slots = useFrameSlots();
@@ -95,24 +95,13 @@ export function Sidebar() {
         </div>
       </div>
 
-      <nav aria-label="Playlists" className="-mx-1 min-h-0 flex-1 overflow-y-auto px-1">
-        {playlists.length === 0 ? (
-          <EmptyPlaylists onCreate={openNewPlaylist} onImport={openExportHelp} />
-        ) : (
-          <ul className="grid gap-0.5">
-            {playlists.map((playlist) => (
-              <li key={playlist.id}>
-                <PlaylistEntry
-                  playlist={playlist}
-                  progress={importProgress({ importing }, playlist.id)}
-                  active={isCurrent({ kind: "playlist", id: playlist.id })}
-                  onOpen={openPlaylist}
-                />
-              </li>
-            ))}
-          </ul>
-        )}
-      </nav>
+      <PlaylistList
+        playlists={playlists}
+        importing={importing}
+        isCurrent={isCurrent}
+        onOpen={openPlaylist}
+        empty={<EmptyPlaylists onCreate={openNewPlaylist} onImport={openExportHelp} />}
+      />
 
       <Slot component={slots.settingsPanel} />
       <Slot component={slots.updateNotice} />

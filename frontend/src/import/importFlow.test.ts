@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { appStore, downloadError, importProgress } from "../store/appStore";
 import * as backend from "../store/backend";
+import { IdMap } from "../store/idCollections";
 import { libraryDocumentInSlices, parseLibrary } from "../store/library";
 import type { ImportedPlaylist, Song, Track } from "../store/records";
 import { pending } from "../test/pending";
@@ -241,7 +242,7 @@ test("the library document keeps a playlist's not-found tracks after its songs, 
       { id: "p1", name: "Plain", songs: [] },
       { id: "p2", name: "Imported", songs: [], notFound: [missing] },
     ],
-    known: new Map(),
+    known: IdMap.of<Song>([]),
   };
   const text = await libraryDocumentInSlices(library, () => Promise.resolve());
   expect(text).toBe(

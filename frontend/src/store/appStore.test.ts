@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import * as backend from "./backend";
-import { createAppStore, downloadedSongs, libraryLoader, type AppStore } from "./appStore";
+import { createAppStore, downloadedSongs, IdMap, IdSet, libraryLoader, type AppStore } from "./appStore";
 import type { Song } from "./records";
 
 vi.mock("./backend");
@@ -35,7 +35,7 @@ beforeEach(() => {
 
 describe("download", () => {
   test("of a song on disk answers true without asking the backend", async () => {
-    store.setState({ downloaded: new Set([a.id]) });
+    store.setState({ downloaded: IdSet.of([a.id]) });
     const before = store.getState();
     await expect(store.getState().download(a)).resolves.toBe(true);
     expect(mocked.Download).not.toHaveBeenCalled();
@@ -70,8 +70,8 @@ describe("download", () => {
 
   test("success drops the trimmed songs, adds the song last and clears its error", async () => {
     store.setState({
-      downloaded: new Set([b.id, c.id]),
-      known: new Map([
+      downloaded: IdSet.of([b.id, c.id]),
+      known: IdMap.of([
         [b.id, b],
         [c.id, c],
       ]),
@@ -115,7 +115,7 @@ describe("download", () => {
 
 describe("removeDownload", () => {
   beforeEach(() => {
-    store.setState({ downloaded: new Set([a.id]), known: new Map([[a.id, a]]), errors: new Map([[a.id, "old"]]) });
+    store.setState({ downloaded: IdSet.of([a.id]), known: IdMap.of([[a.id, a]]), errors: new Map([[a.id, "old"]]) });
   });
 
   test("success forgets the song and leaves its error alone", async () => {
@@ -129,7 +129,7 @@ describe("removeDownload", () => {
 
   test("of a song without a record keeps the known songs as they are, so nothing is saved", async () => {
     mocked.DeleteDownload.mockResolvedValue(null);
-    store.setState({ downloaded: new Set([a.id, b.id]) });
+    store.setState({ downloaded: IdSet.of([a.id, b.id]) });
     const { known } = store.getState();
     await store.getState().removeDownload(b.id);
     expect([...store.getState().downloaded]).toEqual([a.id]);
@@ -147,8 +147,8 @@ describe("removeDownload", () => {
 describe("setCacheLimit", () => {
   beforeEach(() => {
     store.setState({
-      downloaded: new Set([a.id, b.id]),
-      known: new Map([
+      downloaded: IdSet.of([a.id, b.id]),
+      known: IdMap.of([
         [a.id, a],
         [b.id, b],
       ]),
@@ -297,8 +297,8 @@ describe("preferences", () => {
 describe("downloadedSongs", () => {
   test("lists known songs in the order of downloaded, leaving out unknown ids", () => {
     const state = {
-      downloaded: new Set([c.id, b.id, a.id]),
-      known: new Map([
+      downloaded: IdSet.of([c.id, b.id, a.id]),
+      known: IdMap.of([
         [a.id, a],
         [c.id, c],
       ]),
@@ -307,7 +307,50 @@ describe("downloadedSongs", () => {
     expect(songs).toEqual([c, a]);
     // The same list until either changes, so that its readers are not drawn again.
     expect(downloadedSongs({ ...state })).toBe(songs);
-    expect(downloadedSongs({ ...state, downloaded: new Set([a.id]) })).toEqual([a]);
+    expect(downloadedSongs({ ...state, downloaded: IdSet.of([a.id]) })).toEqual([a]);
+  });
+});
+
+describe("downloadedSongs through a run of changes", () => {
+  const many = Array.from({ length: 300 }, (_, n) => song(`s${String(n).padStart(10, "0")}`));
+  const fresh = ({ downloaded, known }: ReturnType<AppStore["getState"]>) =>
+    [...downloaded].flatMap((id) => (known.get(id) ? [known.get(id)!] : []));
+
+  test("stays the list it would be if built afresh, after downloads, trims, deletions and a known-only change", async () => {
+    store.setState({
+      downloaded: IdSet.of([...many.slice(0, 200).map((x) => x.id), "unknown0001"]),
+      known: IdMap.of(many.slice(0, 150).map((x) => [x.id, x])),
+    });
+    const check = () => expect(downloadedSongs(store.getState())).toEqual(fresh(store.getState()));
+    check();
+    mocked.DeleteDownload.mockResolvedValue(null);
+    for (let n = 200; n < 240; n++) {
+      // Every fifth download trims the two oldest songs on disk.
+      const oldest = [...store.getState().downloaded].slice(0, 2);
+      mocked.Download.mockResolvedValueOnce(n % 5 === 0 ? oldest : []);
+      await store.getState().download(many[n]!);
+      check();
+      if (n % 7 === 0) {
+        await store.getState().removeDownload(many[n - 3]!.id);
+        check();
+      }
+    }
+    // A song on disk gains its record, and one loses it, with `downloaded` unchanged.
+    store.setState((s) => ({ known: s.known.with(many[160]!.id, many[160]!).without([many[100]!.id]) }));
+    check();
+    mocked.TrimCache.mockResolvedValue(many.slice(0, 120).map((x) => x.id));
+    await store.getState().setCacheLimit(1024 ** 3);
+    check();
+  });
+
+  test("earlier states keep their contents after later changes", async () => {
+    mocked.Download.mockResolvedValue([a.id]);
+    store.setState({ downloaded: IdSet.of([a.id]), known: IdMap.of([[a.id, a]]) });
+    const before = store.getState();
+    await store.getState().download(b);
+    expect([...before.downloaded, ...before.known.keys()]).toEqual([a.id, a.id]);
+    expect([...store.getState().downloaded]).toEqual([b.id]);
+    expect(downloadedSongs(before)).toEqual([a]);
   });
 });
 
@@ -397,6 +440,15 @@ describe("the library", () => {
     await vi.advanceTimersByTimeAsync(250);
     expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
     expect(JSON.parse(mocked.SaveLibrary.mock.calls[0]![0]).known).toEqual({ [a.id]: a });
+  });
+
+  test("a change of the known songs alone saves the library", async () => {
+    mocked.LoadLibrary.mockResolvedValue("");
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    store.setState((s) => ({ known: s.known.with(b.id, b) }));
+    await vi.advanceTimersByTimeAsync(250);
+    expect(mocked.SaveLibrary).toHaveBeenCalledWith(JSON.stringify({ playlists: [], known: { [b.id]: b } }));
   });
 
   test("a change during a save is sent after it, never beside it", async () => {

@@ -1,9 +1,10 @@
 // The page's one observable store. Records are never changed in place: every
 // action builds new lists and maps, so subscribers see a change by identity.
-// The per-song maps are Maps and Sets copied only by the action that changes
-// them, so that a change costs the same with ten songs or ten thousand.
+// The records of downloaded songs, which grow with the library, are kept in
+// collections that a change copies only in part (see idCollections), so that
+// a change costs about the same with ten songs or ten thousand; the small
+// maps (downloads running, errors, imports) are Maps and Sets copied whole.
 
-import { startTransition, useEffect, useState } from "react";
 import { createStore, useStore, type StoreApi } from "zustand";
 import * as backend from "./backend";
 import {
@@ -14,11 +15,13 @@ import {
   type Playlist,
   type SongMap,
 } from "./library";
+import { appended, changesSince, IdMap, IdSet, withoutIds } from "./idCollections";
 import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
 import { nextTask } from "./slices";
 import type { ImportedPlaylist, Song } from "./records";
 
 export type { Playlist, SongMap } from "./library";
+export { IdMap, IdSet } from "./idCollections";
 export type { PlayMode } from "./preferences";
 
 export type View =
@@ -40,15 +43,13 @@ export interface ConfirmRequest {
   run: () => void;
 }
 
-/** Ids in the order in which they were added. */
-export type IdSet = ReadonlySet<string>;
 
 export interface AppState {
   view: View;
   playlists: Playlist[];
   known: SongMap;
   downloaded: IdSet;
-  downloading: IdSet;
+  downloading: ReadonlySet<string>;
   errors: ReadonlyMap<string, string>;
   notice: string | null;
   importing: ReadonlyMap<string, ImportProgress>;
@@ -84,8 +85,9 @@ export interface AppState {
 
 export type AppStore = StoreApi<AppState>;
 
-/** The set or map without the given ids; the same one when it holds none of
- * them, so that what did not change does not look changed. */
+/** The small set or map (downloads running, errors, imports) without the
+ * given ids; the same one when it holds none of them, so that what did not
+ * change does not look changed. */
 function without<T extends ReadonlySet<string> | ReadonlyMap<string, unknown>>(collection: T, ids: readonly string[]): T {
   if (!ids.some((id) => collection.has(id))) return collection;
   const copy = collection instanceof Set ? new Set<string>(collection) : new Map(collection as ReadonlyMap<string, unknown>);
@@ -113,13 +115,13 @@ export function createAppStore(): AppStore {
   return createStore<AppState>()((set, get) => {
     /** Removes trimmed or deleted songs from the downloads, in one change. */
     const forget = (ids: readonly string[]) =>
-      set((s) => ({ downloaded: without(s.downloaded, ids), known: without(s.known, ids) }));
+      set((s) => ({ downloaded: s.downloaded.without(ids), known: s.known.without(ids) }));
 
     return {
       view: { kind: "home" },
       playlists: [],
-      known: new Map(),
-      downloaded: new Set(),
+      known: IdMap.of([]),
+      downloaded: IdSet.of([]),
       downloading: new Set(),
       errors: new Map(),
       notice: null,
@@ -168,8 +170,8 @@ export function createAppStore(): AppStore {
         try {
           const removed = await backend.Download(song.id, cacheLimit);
           set((s) => ({
-            downloaded: withId(without(s.downloaded, removed), song.id),
-            known: withEntry(without(s.known, removed), song.id, song),
+            downloaded: s.downloaded.without(removed).with(song.id),
+            known: s.known.without(removed).with(song.id, song),
             errors: without(s.errors, [song.id]),
           }));
           onDisk = true;
@@ -279,7 +281,7 @@ async function readLibrary(store: AppStore): Promise<Library> {
 
 async function loadLibrary(store: AppStore) {
   const [{ playlists, known }, ids] = await Promise.all([readLibrary(store), backend.Downloaded()]);
-  store.setState({ playlists, known, downloaded: new Set(ids) });
+  store.setState({ playlists, known, downloaded: IdSet.of(ids) });
   // Only now: the load itself must not write the file back.
   subscribeSaver(store);
 }
@@ -321,21 +323,59 @@ export function downloadedCount(state: Pick<AppState, "downloaded">): number {
   return state.downloaded.size;
 }
 
+const songId = (song: Song) => song.id;
+
 let lastDownloadedSongs: { known: SongMap; downloaded: IdSet; songs: Song[] } | undefined;
+
+function listDownloadedSongs(known: SongMap, downloaded: IdSet): Song[] {
+  const songs: Song[] = [];
+  for (const id of downloaded) {
+    const song = known.get(id);
+    if (song !== undefined) songs.push(song);
+  }
+  return songs;
+}
+
+/** The last list brought up to date with the changes since, without going
+ * through every song: a download appends one, a trim or deletion leaves
+ * out a few. Undefined when the changes are not of that kind (the load,
+ * or a record changed for a song already listed). */
+function updatedDownloadedSongs(
+  last: { known: SongMap; downloaded: IdSet; songs: Song[] },
+  known: SongMap,
+  downloaded: IdSet,
+): Song[] | undefined {
+  const listChanges = changesSince(last.downloaded, downloaded);
+  const recordChanges = changesSince(last.known, known);
+  if (!listChanges || !recordChanges) return undefined;
+  const touched = new Set<string>();
+  for (const { added, removed } of listChanges) {
+    if (added !== undefined) touched.add(added);
+    removed?.forEach((id) => touched.add(id));
+  }
+  const recordsOfListed = recordChanges.every(
+    ({ added, replaced, removed }) =>
+      [added, replaced, ...(removed ?? [])].every((id) => id === undefined || touched.has(id) || !downloaded.has(id)),
+  );
+  if (!recordsOfListed) return undefined;
+  let songs = last.songs;
+  for (const { added, removed } of listChanges) {
+    if (removed) songs = withoutIds(songs, removed, songId);
+    const song = added === undefined ? undefined : known.get(added);
+    if (song !== undefined) songs = appended(songs, song);
+  }
+  return songs;
+}
 
 /** The songs on disk whose records are known, in the order of `downloaded`.
  * The same list comes back until `known` or `downloaded` changes, so every
  * view that shows it shares one list and is drawn again only then. */
 export function downloadedSongs({ known, downloaded }: Pick<AppState, "known" | "downloaded">): Song[] {
-  if (lastDownloadedSongs?.known !== known || lastDownloadedSongs.downloaded !== downloaded) {
-    const songs: Song[] = [];
-    for (const id of downloaded) {
-      const song = known.get(id);
-      if (song !== undefined) songs.push(song);
-    }
-    lastDownloadedSongs = { known, downloaded, songs };
-  }
-  return lastDownloadedSongs.songs;
+  const last = lastDownloadedSongs;
+  if (last?.known === known && last.downloaded === downloaded) return last.songs;
+  const songs = (last && updatedDownloadedSongs(last, known, downloaded)) ?? listDownloadedSongs(known, downloaded);
+  lastDownloadedSongs = { known, downloaded, songs };
+  return songs;
 }
 
 export const appStore = createAppStore();
@@ -343,20 +383,6 @@ export const loadLibraryOnce = libraryLoader(appStore);
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {
   return useStore(appStore, selector);
-}
-
-/** How many playlists a list of them shows when it first draws. */
-const firstListed = 24;
-
-/** The playlists, for the lists that show every one of them. A library can
- * hold hundreds: the first drawing shows the first few, and the rest follow
- * in a render of their own that the page can interrupt, so the frame does
- * not wait for all of them. */
-export function useListedPlaylists(): Playlist[] {
-  const playlists = useAppStore((s) => s.playlists);
-  const [drawnOnce, setDrawnOnce] = useState(false);
-  useEffect(() => startTransition(() => setDrawnOnce(true)), []);
-  return drawnOnce || playlists.length <= firstListed ? playlists : playlists.slice(0, firstListed);
 }
 
 export function useDownloadedCount(): number {

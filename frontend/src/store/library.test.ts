@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { IdMap } from "./idCollections";
 import { libraryDocumentInSlices, parseLibrary, type Library, type Playlist } from "./library";
 import type { Song } from "./records";
 
@@ -24,12 +25,12 @@ afterEach(() => {
 describe("the library document", () => {
   const odd = JSON.parse('{"id":"x","title":"\\"\\\\\\n\\u0001 é 日本 🎵 \\u2028","artist":"","duration":0,"image":"","extra":[1,{"a":null}]}');
   test.each<[string, Library]>([
-    ["an empty library", { playlists: [], known: new Map() }],
+    ["an empty library", { playlists: [], known: IdMap.of<Song>([]) }],
     [
       "songs with every escape, other scripts and members of their own",
       {
         playlists: [{ id: "p1", name: 'Na"me\\', songs: [song(1), odd, song(1)] }],
-        known: new Map([
+        known: IdMap.of([
           [odd.id, odd],
           [song(2).id, song(2)],
         ]),
@@ -43,7 +44,7 @@ describe("the library document", () => {
           { id: "p2", name: "No songs" } as unknown as Playlist,
           { id: 7, name: null, songs: { not: "a list" } } as unknown as Playlist,
         ],
-        known: new Map(),
+        known: IdMap.of<Song>([]),
       },
     ],
   ])("is what JSON.stringify writes: %s", async (_, library) => {
@@ -54,7 +55,7 @@ describe("the library document", () => {
   test("read back and written again, is the same text", async () => {
     const text = writtenByStringify({
       playlists: [{ id: "p1", name: "One", songs: [song(1), song(2)] }],
-      known: new Map([song(3), song(1)].map((s) => [s.id, s])),
+      known: IdMap.of([song(3), song(1)].map((s) => [s.id, s])),
     });
     await expect(libraryDocumentInSlices(parseLibrary(text), atOnce)).resolves.toBe(text);
   });
@@ -62,10 +63,26 @@ describe("the library document", () => {
   test("reflects a changed playlist while reusing the text of the others", async () => {
     const kept: Playlist = { id: "p1", name: "One", songs: [song(1)] };
     const changed: Playlist = { id: "p2", name: "Two", songs: [] };
-    const before = { playlists: [kept, changed], known: new Map() };
+    const before = { playlists: [kept, changed], known: IdMap.of<Song>([]) };
     await libraryDocumentInSlices(before, atOnce);
-    const after = { playlists: [kept, { ...changed, songs: [song(2)] }], known: new Map([[song(2).id, song(2)]]) };
+    const after = { playlists: [kept, { ...changed, songs: [song(2)] }], known: IdMap.of([[song(2).id, song(2)]]) };
     await expect(libraryDocumentInSlices(after, atOnce)).resolves.toBe(writtenByStringify(after));
+  });
+
+  test("reflects every change of the known songs, also where most of their text is kept", async () => {
+    let known = IdMap.of(Array.from({ length: 300 }, (_, n) => [song(n).id, song(n)] as const));
+    const changes = [
+      (k: typeof known) => k.with(song(5).id, { ...song(5), title: "Renamed" }),
+      (k: typeof known) => k.with(song(900).id, song(900)),
+      (k: typeof known) => k.without([song(0).id, song(150).id]),
+      (k: typeof known) => k.with(song(0).id, song(0)),
+    ];
+    for (const change of changes) {
+      await libraryDocumentInSlices({ playlists: [], known }, atOnce);
+      known = change(known);
+      const library = { playlists: [], known };
+      await expect(libraryDocumentInSlices(library, atOnce)).resolves.toBe(writtenByStringify(library));
+    }
   });
 
   test("a large library is built in slices with pauses between them", async () => {
@@ -74,7 +91,7 @@ describe("the library document", () => {
     const known = Array.from({ length: 1000 }, (_, n) => song(n));
     const library = {
       playlists: Array.from({ length: 200 }, (_, p) => ({ id: `p${p}`, name: `P${p}`, songs: known.slice(p, p + 5) })),
-      known: new Map(known.map((s) => [s.id, s])),
+      known: IdMap.of(known.map((s) => [s.id, s])),
     };
     const pause = vi.fn(atOnce);
     const document = await libraryDocumentInSlices(library, pause);

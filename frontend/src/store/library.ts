@@ -1,6 +1,7 @@
 // The library document that the backend keeps on disk: the playlists and the
 // records of downloaded songs, as one compact JSON object.
 
+import { IdMap } from "./idCollections";
 import type { Song, Track } from "./records";
 import { sliceBreaks } from "./slices";
 
@@ -15,7 +16,7 @@ export interface Playlist {
 }
 
 /** Song records by song id, in the order in which they were added. */
-export type SongMap = ReadonlyMap<string, Song>;
+export type SongMap = IdMap<Song>;
 
 export interface Library {
   playlists: Playlist[];
@@ -31,19 +32,20 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
  * the wrong shape is refused, so that the file is never overwritten by a save
  * that would lose what it holds. */
 export function parseLibrary(text: string): Library {
-  if (text === "") return { playlists: [], known: new Map() };
+  if (text === "") return { playlists: [], known: IdMap.of([]) };
   const document: unknown = JSON.parse(text);
   if (!isPlainObject(document)) throw new Error("the library is not an object");
   const playlists = document.playlists ?? [];
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: new Map(Object.entries(known as Record<string, Song>)) };
+  return { playlists: playlists as Playlist[], known: IdMap.of(Object.entries(known as Record<string, Song>)) };
 }
 
 // Records are never changed in place, so the text written for a record stays
-// right for as long as the record lives: a save after one change serialises
-// only what changed and joins the texts kept for everything else.
+// right for as long as the record lives; so does the text of a run of known
+// songs (see IdMap.idRuns). A save after one change serialises only what
+// changed and joins the texts kept for everything else.
 const recordTexts = new WeakMap<object, string>();
 
 function remembered<T extends object>(record: T, serialise: (record: T) => string): string {
@@ -87,7 +89,10 @@ function playlistJson(playlist: Playlist): string {
 
 const rememberedPlaylist = (playlist: Playlist) => remembered(playlist, playlistJson);
 
-const knownEntryJson = ([id, song]: [string, Song]) => `${JSON.stringify(id)}:${valueJson(song)}`;
+/** The known songs of a run of ids, as members of the document's `known`. */
+function knownRunJson(known: SongMap, run: readonly string[]): string {
+  return remembered(run, () => run.map((id) => `${JSON.stringify(id)}:${valueJson(known.get(id))}`).join(","));
+}
 
 function assemble(playlists: string[], known: string[]): string {
   return `{"playlists":[${playlists.join(",")}],"known":{${known.join(",")}}}`;
@@ -112,7 +117,10 @@ export async function libraryDocumentInSlices(
     }
     return texts;
   };
-  return assemble(await inSlices(playlists, rememberedPlaylist), await inSlices(known, knownEntryJson));
+  return assemble(
+    await inSlices(playlists, rememberedPlaylist),
+    await inSlices(known.idRuns(), (run) => knownRunJson(known, run)),
+  );
 }
 
 /** A random version-4 UUID. Built from getRandomValues, which unlike

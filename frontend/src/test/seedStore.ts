@@ -1,4 +1,4 @@
-import { appStore, type ImportProgress, type Playlist } from "../store/appStore";
+import { appStore, IdMap, IdSet, type ImportProgress, type Playlist } from "../store/appStore";
 import type { Song } from "../store/records";
 
 /** What a test can put into the store's per-song maps, in plain terms. */
@@ -21,9 +21,9 @@ export function seedStore(seed: StoreSeed) {
   const songs = [...(seed.known ?? []), ...(seed.downloaded ?? [])];
   appStore.setState({
     ...(seed.playlists && { playlists: seed.playlists }),
-    ...((seed.downloaded || seed.known) && { known: new Map(songs.map((s) => [s.id, s])) }),
+    ...((seed.downloaded || seed.known) && { known: IdMap.of(songs.map((s) => [s.id, s])) }),
     ...((seed.downloaded || seed.unknownDownloads) && {
-      downloaded: new Set([...(seed.downloaded ?? []).map((s) => s.id), ...(seed.unknownDownloads ?? [])]),
+      downloaded: IdSet.of([...(seed.downloaded ?? []).map((s) => s.id), ...(seed.unknownDownloads ?? [])]),
     }),
     ...(seed.downloading && { downloading: new Set(seed.downloading) }),
     ...(seed.errors && { errors: new Map(Object.entries(seed.errors)) }),

@@ -1,13 +1,13 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Clock3 } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { cn } from "../components/cn";
 import { appStore, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { columnsOf } from "./columns";
 import { RowCheckbox } from "./RowCheckbox";
 import { rowKeys } from "./rowKeys";
-import { offsetWithin, remInPixels, scrollParent } from "./scrollParent";
+import { remInPixels, useOffsetInScroller } from "./scrollParent";
 import { allSelected, queueFor, selectedSongs, toggleAll, toggleOne } from "./selection";
 import { SelectionBar } from "./SelectionBar";
 import { TrackRow } from "./TrackRow";
@@ -53,23 +53,6 @@ function HeaderRow({ columns, selectable, checked, onToggleAll }: {
   );
 }
 
-/** Measures where the rows start inside the scrolling view area, so the
- * virtualizer knows which of them are in view. */
-function useRowsOffset() {
-  const rowsRef = useRef<HTMLUListElement>(null);
-  const [scroller, setScroller] = useState<HTMLElement | null>(null);
-  const [offset, setOffset] = useState(0);
-  useLayoutEffect(() => {
-    const rows = rowsRef.current;
-    if (!rows) return;
-    const parent = scroller ?? scrollParent(rows);
-    if (parent !== scroller) setScroller(parent);
-    const measured = offsetWithin(rows, parent);
-    if (Math.abs(measured - offset) >= 1) setOffset(measured);
-  });
-  return { rowsRef, scroller, offset };
-}
-
 /** Songs as rows: play, download, menus, and, in playlists and downloads,
  * selection with actions on all selected rows. Only the rows in view are
  * drawn, so lists of thousands stay quick. */
@@ -92,7 +75,7 @@ export function TrackList({ songs, playlistId, deletable = false, upNext, label 
     return () => document.removeEventListener("keydown", onKey);
   }, [anySelected, clear]);
 
-  const { rowsRef, scroller, offset } = useRowsOffset();
+  const { ref: rowsRef, scroller, offset } = useOffsetInScroller<HTMLUListElement>();
   const rowHeight = useMemo(() => remInPixels() * 4, []);
   const virtualizer = useVirtualizer({
     count: songs.length,

@@ -1,3 +1,5 @@
+import { useLayoutEffect, useRef, useState } from "react";
+
 /** The nearest ancestor that scrolls vertically: the view area in the frame,
  * the document elsewhere. */
 export function scrollParent(element: HTMLElement | null): HTMLElement {
@@ -16,4 +18,21 @@ export function offsetWithin(element: HTMLElement, scroller: HTMLElement): numbe
 /** Pixels in one rem, so rows of 4rem stay 4rem at any root font size. */
 export function remInPixels(): number {
   return parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+}
+
+/** Measures where an element starts inside the nearest scrolling ancestor,
+ * so that a virtualizer knows which of its rows are in view. */
+export function useOffsetInScroller<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const [offset, setOffset] = useState(0);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    const parent = scroller ?? scrollParent(element);
+    if (parent !== scroller) setScroller(parent);
+    const measured = offsetWithin(element, parent);
+    if (Math.abs(measured - offset) >= 1) setOffset(measured);
+  });
+  return { ref, scroller, offset };
 }

@@ -1,14 +1,16 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { ArrowRight } from "lucide-react";
-import { memo } from "react";
+import { memo, useEffect, useMemo, useRef } from "react";
 import { Chip } from "../components/Chip";
 import { PillButton } from "../components/PillButton";
 import { stagger } from "../components/stagger";
-import { appStore, useAppStore, useDownloadedSongs, useListedPlaylists, type View } from "../store/appStore";
+import { appStore, useAppStore, useDownloadedSongs, type View } from "../store/appStore";
 import type { Playlist } from "../store/library";
 import type { Song } from "../store/records";
 import { dateChipText, greetingWord } from "./greeting";
+import { remInPixels, useOffsetInScroller } from "../tracks/scrollParent";
 import { ShelfCard } from "./ShelfCard";
-import { recentlySaved } from "./shelves";
+import { downloadsShelfArea, playlistShelfArea, playlistsInRows, recentlySaved, shelfRowCount } from "./shelves";
 import { SongCard } from "./SongCard";
 
 const setView = (view: View) => appStore.getState().setView(view);
@@ -37,11 +39,16 @@ function EmptyShelf() {
   );
 }
 
-/** A playlist's shelf. There can be hundreds: each draws again only when its
- * own playlist or place changes. */
-const PlaylistShelf = memo(function PlaylistShelf({ playlist, position }: { playlist: Playlist; position: number }) {
+/** A playlist's shelf. Each draws again only when its own playlist, place
+ * or entrance changes. */
+const PlaylistShelf = memo(function PlaylistShelf({ playlist, area, position }: {
+  playlist: Playlist;
+  area: string;
+  position: number;
+}) {
   return (
     <ShelfCard
+      area={area}
       position={position}
       label="Playlist"
       title={playlist.name}
@@ -52,12 +59,52 @@ const PlaylistShelf = memo(function PlaylistShelf({ playlist, position }: { play
   );
 });
 
+/** One grid row of shelves (10.5rem) and the gap below it. */
+const shelfRowRem = 10.5 + 1;
+/** Rows drawn beyond the visible ones, so a quick scroll finds them ready. */
+const overscanRows = 1;
+
+/** The grid rows of shelves in view, from 1. The grid keeps the height of
+ * all its rows, so the page scrolls as if every shelf were there, but only
+ * the shelves in view are drawn: a library of hundreds of playlists opens
+ * as quickly as one of a few. */
+function useShelfRowsInView(rowCount: number) {
+  const { ref, scroller, offset } = useOffsetInScroller<HTMLElement>();
+  const rowHeight = useMemo(() => remInPixels() * shelfRowRem, []);
+  const virtualizer = useVirtualizer({
+    count: rowCount,
+    getScrollElement: () => scroller,
+    estimateSize: () => rowHeight,
+    overscan: overscanRows,
+    scrollMargin: offset,
+  });
+  const rows = virtualizer.getVirtualItems();
+  return { ref, first: (rows[0]?.index ?? 0) + 1, last: (rows.at(-1)?.index ?? -1) + 1 };
+}
+
 function Shelves({ downloads }: { downloads: readonly Song[] }) {
-  const playlists = useListedPlaylists();
+  const playlists = useAppStore((s) => s.playlists);
+  const rowCount = shelfRowCount(playlists.length);
+  const { ref, first, last } = useShelfRowsInView(rowCount);
+  const [start, end] = playlistsInRows(first, last, playlists.length);
+
+  // The shelves of the first drawing rise one after another; those drawn
+  // later, as the view scrolls, rise at once instead of waiting their turn.
+  const firstDraw = useRef(true);
+  useEffect(() => {
+    if (last > 0) firstDraw.current = false;
+  });
+
   return (
-    <section aria-label="Shelves" className="mb-20 grid grid-flow-dense auto-rows-[10.5rem] grid-cols-4 gap-4">
+    <section
+      ref={ref}
+      aria-label="Shelves"
+      className="mb-20 grid grid-cols-4 gap-4"
+      style={{ gridTemplateRows: `repeat(${rowCount}, 10.5rem)` }}
+    >
       <ShelfCard
         large
+        area={downloadsShelfArea}
         position={1}
         label="Library"
         title="Downloads"
@@ -65,8 +112,13 @@ function Shelves({ downloads }: { downloads: readonly Song[] }) {
         open={() => setView({ kind: "downloads" })}
         play={() => play(downloads)}
       />
-      {playlists.map((playlist, i) => (
-        <PlaylistShelf key={playlist.id} playlist={playlist} position={i + 2} />
+      {playlists.slice(start, end).map((playlist, i) => (
+        <PlaylistShelf
+          key={playlist.id}
+          playlist={playlist}
+          area={playlistShelfArea(start + i)}
+          position={firstDraw.current ? start + i + 2 : 0}
+        />
       ))}
     </section>
   );

@@ -12,20 +12,19 @@ interface ShelfCardProps {
   open: () => void;
   play: () => void;
   large?: boolean;
+  /** Where the card stands in the shelf grid (CSS grid-area). */
+  area: string;
   position: number;
 }
 
 /** A shelf of the home view: its songs' covers, what it is, and play. A
  * click anywhere on it opens the shelf; the button inside serves the keyboard. */
-export function ShelfCard({ label, title, songs, open, play, large = false, position }: ShelfCardProps) {
+export function ShelfCard({ label, title, songs, open, play, large = false, area, position }: ShelfCardProps) {
   return (
     <div
-      style={stagger(position)}
+      style={{ ...stagger(position), gridArea: area }}
       onClick={open}
-      className={cn(
-        "rise group relative cursor-pointer rounded-[1.75rem] bg-white/3 p-1.5 ring-1 ring-white/6 transition duration-700 ease-spring hover:bg-white/6 active:scale-[0.99]",
-        large && "col-span-2 row-span-2",
-      )}
+      className="rise group relative cursor-pointer rounded-[1.75rem] bg-white/3 p-1.5 ring-1 ring-white/6 transition duration-700 ease-spring hover:bg-white/6 active:scale-[0.99]"
     >
       <button
         type="button"

@@ -5,7 +5,7 @@ import { greetingWord } from "./greeting";
 import { hueOf } from "./hue";
 import { lengthInMinutes, playlistSubtitle } from "./playlistSubtitle";
 import { searchQuery } from "./search";
-import { recentlySaved } from "./shelves";
+import { playlistShelfArea, playlistsInRows, recentlySaved, shelfRowCount } from "./shelves";
 
 const song = (n: number, duration = 60): Song => ({ id: `s${n}`, title: `t${n}`, artist: "a", duration, image: "" });
 
@@ -93,5 +93,35 @@ describe("search field", () => {
     ["", null],
   ])("%j searches for %j", (text, query) => {
     expect(searchQuery(text)).toBe(query);
+  });
+});
+
+describe("the shelf grid", () => {
+  test("places playlists beside the downloads shelf two to a row, then four to a row", () => {
+    expect(Array.from({ length: 10 }, (_, n) => playlistShelfArea(n))).toEqual([
+      "1 / 3", "1 / 4", "2 / 3", "2 / 4",
+      "3 / 1", "3 / 2", "3 / 3", "3 / 4",
+      "4 / 1", "4 / 2",
+    ]);
+  });
+
+  test.each([
+    [0, 2],
+    [4, 2],
+    [5, 3],
+    [8, 3],
+    [9, 4],
+    [500, 126],
+  ])("%i playlists take %i rows", (playlists, rows) => {
+    expect(shelfRowCount(playlists)).toBe(rows);
+  });
+
+  test.each([
+    ["the first two rows hold the four beside downloads", 1, 2, 500, [0, 4]],
+    ["one row further down holds four", 4, 4, 500, [8, 12]],
+    ["rows past the last playlist hold none of them", 3, 9, 6, [4, 6]],
+    ["no rows in view hold none", 1, 0, 500, [0, 0]],
+  ])("%s", (_, first, last, count, range) => {
+    expect(playlistsInRows(first, last, count)).toEqual(range);
   });
 });
