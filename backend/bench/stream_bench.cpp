@@ -38,6 +38,7 @@
 #include "core/text.hpp"
 #include "platform/process.hpp"
 #include "server/asset_server.hpp"
+#include "server/audio_route.hpp"
 #include "turns.hpp"
 
 namespace {
@@ -117,9 +118,9 @@ struct Fixture {
             return mervo::streamSrc{fmt::format("http://127.0.0.1:{}/{}", hostPort, name), {}};
         };
         // The server the window talks to, as `mervo serve` starts it.
-        auto started = mervo::AssetServer::start(*app, {.middleware = [this](mervo::HttpHandler files) {
-                                                           return app->audioMiddleware(std::move(files));
-                                                       }});
+        mervo::AudioRoute audio = mervo::audioRoute(*app);
+        auto started =
+            mervo::AssetServer::start(*app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
         if (!started) std::abort();
         server = std::move(*started);
         routePort = server->port();

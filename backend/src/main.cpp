@@ -8,6 +8,7 @@
 #include "main.hpp"
 #include "platform/interrupt.hpp"
 #include "server/asset_server.hpp"
+#include "server/audio_route.hpp"
 #include "server/remembered_port.hpp"
 #include "shell/shell_factory.hpp"
 
@@ -25,9 +26,8 @@ namespace {
 
 // Port 0: the port of the last start when it is free (see remembered_port.hpp).
 Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
-    AssetServer::Options options{.port = port, .middleware = [&app](HttpHandler files) {
-                                     return app.audioMiddleware(std::move(files));
-                                 }};
+    AudioRoute audio = audioRoute(app);
+    AssetServer::Options options{.port = port, .middleware = audio.middleware, .quickContent = audio.quickContent};
     return port == 0 ? startOnRememberedPort(app, std::move(options)) : AssetServer::start(app, std::move(options));
 }
 

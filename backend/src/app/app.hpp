@@ -23,7 +23,6 @@ struct Response;
 
 namespace mervo {
 
-class OpenFileCache;
 class HttpClient;
 class Shell;
 struct ToolPrograms;
@@ -82,8 +81,6 @@ public:
     Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::vector<Song>> search(const std::string& query, int count);
-    HttpHandler audioMiddleware(HttpHandler next);
-    void serveAudio(OpenFileCache& files, const httplib::Request& request, httplib::Response& response);
     Result<streamSrc> resolveStream(const std::string& id);
     // Resolves, fetches and remuxes one stream; the remux failing is no error.
     Result<std::string> loadStream(const std::string& id);
@@ -95,7 +92,6 @@ public:
     // The cache's steps of streamAudio short of waiting: the id's entry,
     // its load started when it has none, the id made the most recent.
     std::shared_ptr<streamEntry> requestStream(const std::string& id);
-    void serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
     // The tool programs as set-up knows them.

@@ -101,7 +101,9 @@ struct AssetServer::Impl {
     std::string sessionSecret = randomToken();
     std::string policy = contentSecurityPolicy();
     HttpHandler pageHandler;
-    std::mutex requestLogMu;  // one line at a time into the request log
+    std::string requestLog = requestLogFile();  // "" when requests are not logged
+    std::mutex requestLogMu;                    // one line at a time into the request log
+    std::string keepAlive;                      // the Keep-Alive value of quick answers
     std::mutex codeMu;        // guards code and codeExpiry
     std::string code;         // the one-time code a window may still redeem, "" when none
     std::chrono::steady_clock::time_point codeExpiry;
@@ -120,8 +122,9 @@ struct AssetServer::Impl {
         return equalSecrets(request.get_header_value(std::string(tokenHeader)), token);
     }
 
-    bool hasSession(const httplib::Request& request) const {
-        return equalSecrets(cookieValue(request.get_header_value("Cookie"), sessionCookie), sessionSecret);
+    // Audio is for our own page alone: it needs the session cookie.
+    bool mayGet(std::string_view path, std::string_view cookieHeader) const {
+        return !startsWith(path, "/audio/") || equalSecrets(cookieValue(cookieHeader, sessionCookie), sessionSecret);
     }
 
     std::string issueCode() {
@@ -229,9 +232,7 @@ struct AssetServer::Impl {
     }
 
     void serveGet(const httplib::Request& request, httplib::Response& response) const {
-        if (startsWith(request.path, "/audio/") && !hasSession(request)) {
-            return answerText(response, 403, "forbidden");
-        }
+        if (!mayGet(request.path, request.get_header_value("Cookie"))) return answerText(response, 403, "forbidden");
         pageHandler(request, response);
     }
 
@@ -274,22 +275,38 @@ struct AssetServer::Impl {
             serveFile(request, response);
         };
         pageHandler = options.middleware ? options.middleware(files) : files;
-        logRequestsTo(requestLogFile());
+        if (!requestLog.empty()) {
+            server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+                logRequest(request.method, request.path, request.get_header_value("Range"), response.status);
+            });
+        }
+        if (options.quickContent) {
+            keepAlive = server.keepAliveValue();
+            server.setQuickRoute([this](const QuickRequest& request) { return answerQuickly(request); });
+        }
     }
 
-    void logRequestsTo(std::string file) {
-        if (file.empty()) return;
-        server.set_logger([this, file](const httplib::Request& request, const httplib::Response& response) {
-            std::string range = request.get_header_value("Range");
-            std::string line = fmt::format("{} {} {} {}\n", request.method, request.path, range.empty() ? "-" : range,
-                                           response.status);
-            std::lock_guard lock(requestLogMu);
-            // Binary: the same bytes on every system, no "\r" added on Windows.
-            if (FILE* log = openCFile(file, "ab")) {
-                std::fputs(line.c_str(), log);
-                std::fclose(log);
-            }
-        });
+    // A plain GET that passes the same checks as in the library's path
+    // (the Host, the session for audio) and asks for content ready to
+    // serve. Anything else, a refusal included, is the library's to answer.
+    std::optional<QuickAnswer> answerQuickly(const QuickRequest& request) {
+        if (!isOwnHost(request.host, port) || !mayGet(request.target, request.cookie)) return std::nullopt;
+        auto content = options.quickContent(request.target);
+        if (!content) return std::nullopt;
+        auto answer = quickAnswer(request, std::move(*content), keepAlive);
+        if (answer) logRequest("GET", request.target, request.range, answer->status);
+        return answer;
+    }
+
+    void logRequest(std::string_view method, std::string_view path, std::string_view range, int status) {
+        if (requestLog.empty()) return;
+        std::string line = fmt::format("{} {} {} {}\n", method, path, range.empty() ? "-" : range, status);
+        std::lock_guard lock(requestLogMu);
+        // Binary: the same bytes on every system, no "\r" added on Windows.
+        if (FILE* log = openCFile(requestLog, "ab")) {
+            std::fputs(line.c_str(), log);
+            std::fclose(log);
+        }
     }
 };
 

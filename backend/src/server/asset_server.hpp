@@ -1,13 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/app.hpp"
 #include "core/error.hpp"
 #include "server/connection_limits.hpp"
 #include "server/embedded_files.hpp"
+#include "server/quick_answer.hpp"
 
 namespace mervo {
 
@@ -32,6 +36,11 @@ public:
         // Sees every page request first: answers it, or hands it on to the
         // page's files (the audio route stands here).
         HttpMiddleware middleware;
+        // The content of a path when it can be served at once, answered on
+        // the connection's own thread for a plain GET that passes every
+        // check above (the audio route's songs that are ready); nullopt
+        // leaves the request to the middleware.
+        std::function<std::optional<QuickContent>(std::string_view path)> quickContent;
     };
 
     // Binds 127.0.0.1 and starts serving on a background thread.

@@ -124,6 +124,22 @@ bool rangeStillApplies(std::string_view ifRange, std::optional<std::int64_t> mod
     return date && modified && *date == *modified;
 }
 
+ContentPlan planContent(const Conditions& conditions, std::string_view range, std::string_view ifRange,
+                        std::uint64_t size, std::optional<std::int64_t> modified) {
+    switch (checkPreconditions(conditions, modified)) {
+        case Precondition::proceed: break;
+        case Precondition::notModified: return {ContentPlan::Kind::notModified, {}};
+        case Precondition::failed: return {ContentPlan::Kind::failed, {}};
+    }
+    RangeRequest ranges = parseRanges(rangeStillApplies(ifRange, modified) ? range : "", size);
+    switch (ranges.kind) {
+        case RangeRequest::Kind::unsatisfiable: return {ContentPlan::Kind::unsatisfiable, {}};
+        case RangeRequest::Kind::whole: return {ContentPlan::Kind::whole, {}};
+        case RangeRequest::Kind::partial: break;
+    }
+    return {ContentPlan::Kind::partial, std::move(ranges.ranges)};
+}
+
 std::optional<std::int64_t> parseHttpDate(std::string_view text) {
     std::string value(trimSpace(text));
     char weekday[16] = "", month[4] = "";

@@ -59,6 +59,18 @@ Precondition checkPreconditions(const Conditions& conditions, std::optional<std:
 // date equal to the modification time keeps it.
 bool rangeStillApplies(std::string_view ifRange, std::optional<std::int64_t> modified);
 
+// What the answer to a request for content is, from its conditional and
+// range headers: the preconditions first, then the Range, dropped when its
+// If-Range no longer holds.
+struct ContentPlan {
+    enum class Kind { notModified, failed, unsatisfiable, whole, partial };
+    Kind kind = Kind::whole;
+    std::vector<ByteRange> ranges;  // for partial
+};
+
+ContentPlan planContent(const Conditions& conditions, std::string_view range, std::string_view ifRange,
+                        std::uint64_t size, std::optional<std::int64_t> modified);
+
 // HTTP dates: IMF-fixdate is written; IMF-fixdate, RFC 850 and asctime are read.
 std::optional<std::int64_t> parseHttpDate(std::string_view text);
 std::string formatHttpDate(std::int64_t unixSeconds);

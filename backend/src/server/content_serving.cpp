@@ -58,33 +58,28 @@ void answerPlainText(httplib::Response& response, int status, std::string_view t
 void serveContent(const httplib::Request& request, httplib::Response& response, ServedContent content) {
     response.set_header("Accept-Ranges", "bytes");
     if (content.modified) response.set_header("Last-Modified", formatHttpDate(*content.modified));
-    switch (checkPreconditions(conditionsOf(request), content.modified)) {
-        case Precondition::proceed: break;
-        case Precondition::notModified: response.status = 304; return;
-        case Precondition::failed: response.status = 412; return;
-    }
-
-    std::string rangeHeader = request.get_header_value("Range");
-    if (!rangeStillApplies(request.get_header_value("If-Range"), content.modified)) rangeHeader.clear();
-    RangeRequest ranges = parseRanges(rangeHeader, content.size);
+    ContentPlan plan = planContent(conditionsOf(request), request.get_header_value("Range"),
+                                   request.get_header_value("If-Range"), content.size, content.modified);
     const std::string& type = content.contentType;
-    switch (ranges.kind) {
-        case RangeRequest::Kind::unsatisfiable:
+    switch (plan.kind) {
+        case ContentPlan::Kind::notModified: response.status = 304; return;
+        case ContentPlan::Kind::failed: response.status = 412; return;
+        case ContentPlan::Kind::unsatisfiable:
             response.set_header("Content-Range", fmt::format("bytes */{}", content.size));
             return answerPlainText(response, 416, "invalid range: failed to overlap");
-        case RangeRequest::Kind::whole:
+        case ContentPlan::Kind::whole:
             response.status = 200;
             if (content.size == 0) return response.set_content("", content.contentType);
             return setPieces(response, type, {{"", ByteRange{0, content.size}}}, std::move(content.write));
-        case RangeRequest::Kind::partial: break;
+        case ContentPlan::Kind::partial: break;
     }
     response.status = 206;
-    if (ranges.ranges.size() == 1) {
-        response.set_header("Content-Range", contentRange(ranges.ranges[0], content.size));
-        return setPieces(response, type, {{"", ranges.ranges[0]}}, std::move(content.write));
+    if (plan.ranges.size() == 1) {
+        response.set_header("Content-Range", contentRange(plan.ranges[0], content.size));
+        return setPieces(response, type, {{"", plan.ranges[0]}}, std::move(content.write));
     }
     std::string boundary = randomBoundary();
-    auto pieces = multipartPieces(ranges.ranges, type, content.size, boundary);
+    auto pieces = multipartPieces(plan.ranges, type, content.size, boundary);
     setPieces(response, "multipart/byteranges; boundary=" + boundary, std::move(pieces), std::move(content.write));
 }
 

@@ -21,6 +21,7 @@
 #endif
 
 #include "platform/open_file.hpp"
+#include "platform/socket_send.hpp"
 #include "server/request_head.hpp"
 
 namespace mervo {
@@ -150,10 +151,7 @@ public:
         for (;;) {
             if (auto length = headLength(received_)) {
                 if (*length > limits_.headBytes) return Head::tooLarge;
-                PreparedHead head = prepareHead(std::string_view(received_).substr(0, *length));
-                head_ = std::move(head.head);
-                range_ = std::move(head.range);
-                receivedRead_ = *length;
+                headLength_ = *length;
                 return Head::ready;
             }
             if (received_.size() > limits_.headBytes) return Head::tooLarge;
@@ -163,6 +161,30 @@ public:
             int ready = waitFor(sock_, POLLIN, std::min<std::chrono::milliseconds>(left, 100ms));
             if (ready < 0 || (ready > 0 && receive() <= 0)) return Head::ended;
         }
+    }
+
+    // The head awaitHead found, as it came.
+    std::string_view head() const { return std::string_view(received_).substr(0, headLength_); }
+
+    // Readies the head for the library to read, its Range lines set aside.
+    void passHeadToLibrary() {
+        PreparedHead head = prepareHead(this->head());
+        head_ = std::move(head.head);
+        range_ = std::move(head.range);
+        receivedRead_ = headLength_;
+    }
+
+    // Sends an answer made without the library, after which the connection
+    // awaits the next head.
+    bool sendQuickAnswer(const QuickAnswer& answer) {
+        receivedRead_ = headLength_;
+        const QuickContent& content = answer.content;
+        if (content.file) {
+            return sendPieces(answer.head, {}, true) &&
+                   sendFileBytes(*content.file, answer.slice.start, answer.slice.length);
+        }
+        return sendPieces(answer.head, std::string_view(*content.bytes).substr(answer.slice.start, answer.slice.length),
+                          false);
     }
 
     const std::optional<std::string>& range() const { return range_; }
@@ -203,18 +225,12 @@ public:
         return ::send(sock_, bytes, static_cast<int>(size), sendFlags);
     }
 
-    // Sends a slice of a file from the file itself, going on after short
-    // sends. The library writes the answer and counts its bytes, so the
-    // next `length` bytes it writes are taken as these, already sent.
+    // Sends a slice of a file for the library. It writes the answer and
+    // counts its bytes, so the next `length` bytes it writes are taken as
+    // these, already sent.
     bool sendFile(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
-        std::uint64_t total = length;
-        while (length > 0) {
-            std::int64_t sent = file.sendSome(static_cast<std::uintptr_t>(sock_), offset, length);
-            if (sent <= 0) return false;
-            offset += static_cast<std::uint64_t>(sent);
-            length -= static_cast<std::uint64_t>(sent);
-        }
-        sentAhead_ = total;
+        if (!sendFileBytes(file, offset, length)) return false;
+        sentAhead_ = length;
         return true;
     }
 
@@ -235,6 +251,30 @@ private:
             portOut = port;
         }
     };
+
+    // Sends a slice of a file from the file itself, going on after short sends.
+    bool sendFileBytes(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+        while (length > 0) {
+            std::int64_t sent = file.sendSome(static_cast<std::uintptr_t>(sock_), offset, length);
+            if (sent <= 0) return false;
+            offset += static_cast<std::uint64_t>(sent);
+            length -= static_cast<std::uint64_t>(sent);
+        }
+        return true;
+    }
+
+    // Sends both, going on after short sends.
+    bool sendPieces(std::string_view first, std::string_view second, bool moreFollows) {
+        while (!first.empty() || !second.empty()) {
+            std::int64_t sent =
+                sendBuffers(static_cast<std::uintptr_t>(sock_), first, second.substr(0, 1 << 30), moreFollows);
+            if (sent <= 0) return false;
+            size_t fromFirst = std::min(static_cast<size_t>(sent), first.size());
+            first.remove_prefix(fromFirst);
+            second.remove_prefix(static_cast<size_t>(sent) - fromFirst);
+        }
+        return true;
+    }
 
     size_t countSentAhead(size_t size) {
         size_t counted = static_cast<size_t>(std::min<std::uint64_t>(size, sentAhead_));
@@ -258,7 +298,8 @@ private:
 
     socket_t sock_;
     const ConnectionLimits& limits_;
-    std::string head_;  // this request's head, less its Range lines
+    size_t headLength_ = 0;  // of the head at the start of received_
+    std::string head_;       // this request's head for the library, less its Range lines
     size_t headRead_ = 0;
     std::string received_;  // bytes received after the head and not yet read
     size_t receivedRead_ = 0;
@@ -298,6 +339,10 @@ Result<int> GuardedServer::listenOnLoopback(int port) {
     return bound;
 }
 
+std::string GuardedServer::keepAliveValue() const {
+    return fmt::format("timeout={}, max={}", keep_alive_timeout_sec_, keep_alive_max_count_);
+}
+
 void GuardedServer::closeAfterAnswer() { closeRequested = true; }
 
 bool GuardedServer::sendFileSlice(httplib::DataSink& sink, const OpenFile& file, std::uint64_t offset,
@@ -331,6 +376,11 @@ void GuardedServer::serveConnection(socket_t sock) {
                 return;
             case ConnectionStream::Head::ready: break;
         }
+        if (auto answer = quickAnswerTo(stream.head())) {
+            if (!stream.sendQuickAnswer(*answer) || answer->closesConnection) return;
+            continue;
+        }
+        stream.passHeadToLibrary();
         closeRequested = false;
         bool clientCloses = false;
         answering = &stream;
@@ -340,6 +390,12 @@ void GuardedServer::serveConnection(socket_t sock) {
         answering = nullptr;
         if (!answered || clientCloses || closeRequested) return;
     }
+}
+
+std::optional<QuickAnswer> GuardedServer::quickAnswerTo(std::string_view head) const {
+    if (!quickRoute_) return std::nullopt;
+    auto request = readQuickRequest(head);
+    return request ? quickRoute_(*request) : std::nullopt;
 }
 
 }  // namespace mervo

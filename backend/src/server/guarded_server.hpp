@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <httplib.h>
 
 #include "core/error.hpp"
 #include "server/connection_limits.hpp"
+#include "server/quick_answer.hpp"
+#include "server/quick_request.hpp"
 
 namespace mervo {
 
@@ -15,10 +21,22 @@ class OpenFile;
 // The HTTP library's server with its connections served by a loop of our
 // own: the loop reads each request's head itself, within the limits above,
 // before the library parses it, and readies it for the library (see
-// request_head.hpp).
+// request_head.hpp). A plain request may be answered by the loop itself,
+// without the library (see quick_request.hpp).
 class GuardedServer final : public httplib::Server {
 public:
+    // Answers a plain request on its connection's thread, or declines it
+    // with nullopt: the library then answers it like any other.
+    using QuickRoute = std::function<std::optional<QuickAnswer>(const QuickRequest&)>;
+
     explicit GuardedServer(ConnectionLimits limits);
+
+    // Set before the server listens.
+    void setQuickRoute(QuickRoute route) { quickRoute_ = std::move(route); }
+
+    // The Keep-Alive value the library writes in each answer that keeps
+    // its connection open, for quick answers to write the same.
+    std::string keepAliveValue() const;
 
     // Listens on 127.0.0.1:port (0: any free port) with the limits'
     // backlog, on a socket no child process inherits; gives the port.
@@ -41,8 +59,10 @@ public:
 private:
     bool process_and_close_socket(socket_t sock) override;
     void serveConnection(socket_t sock);
+    std::optional<QuickAnswer> quickAnswerTo(std::string_view head) const;
 
     ConnectionLimits limits_;
+    QuickRoute quickRoute_;
     std::atomic<int> open_{0};
 };
 

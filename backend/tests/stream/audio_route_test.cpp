@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "server/asset_server.hpp"
+#include "server/audio_route.hpp"
 #include "server/byte_ranges.hpp"
 #include "support/stream_host.hpp"
 #include "support/test_support.hpp"
@@ -64,10 +65,9 @@ protected:
             if (id == "failing0001") return fail("Video unavailable");
             return streamSrc{host.serve(id, {.body = streamBody}), {}};
         };
+        AudioRoute audio = audioRoute(*app);
         auto started = AssetServer::start(
-            *app, {.files = pageFiles, .middleware = [this](HttpHandler next) {
-                       return app->audioMiddleware(std::move(next));
-                   }});
+            *app, {.files = pageFiles, .middleware = audio.middleware, .quickContent = audio.quickContent});
         ASSERT_TRUE(started) << started.error().message();
         server = std::move(*started);
         auto session = client().Post("/session", {{"X-Mervo-Token", server->token()}}, "", "text/plain");
@@ -357,7 +357,7 @@ TEST(AudioRoute, StreamedSongHasItsIndexFirst) {
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
     app->resolve = [&](const std::string&) -> Result<streamSrc> { return streamSrc{url, {}}; };
     httplib::Server server;
-    server.Get(".*", app->audioMiddleware([](const httplib::Request&, httplib::Response&) {}));
+    server.Get(".*", audioRoute(*app).middleware([](const httplib::Request&, httplib::Response&) {}));
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();

@@ -1,10 +1,12 @@
+#include "server/audio_route.hpp"
+
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <httplib.h>
 
-#include "app/app.hpp"
 #include "core/constants.hpp"
 #include "core/text.hpp"
 #include "platform/connection_watch.hpp"
@@ -63,33 +65,22 @@ void serveFile(const httplib::Request& request, httplib::Response& response, con
                   .modified = unixSeconds(served.stamp.modified)});
 }
 
-}  // namespace
-
-HttpHandler App::audioMiddleware(HttpHandler next) {
-    auto files = std::make_shared<OpenFileCache>(namesOutliveOpenFiles() ? 16 : 0);
-    return [this, files, next = std::move(next)](const httplib::Request& request, httplib::Response& response) {
-        if (startsWith(request.path, audioPrefix)) return serveAudio(*files, request, response);
-        next(request, response);
-    };
-}
-
-void App::serveAudio(OpenFileCache& files, const httplib::Request& request, httplib::Response& response) {
-    std::string_view path = request.path;
-    if (!startsWith(path, audioPrefix) || !isVideoID(path.substr(audioPrefix.size()))) {
-        return answerPlainText(response, 404, "404 page not found");
-    }
-    std::string id(path.substr(audioPrefix.size()));
-    std::filesystem::path file = audioPath(id);
+// The song's file, its use marked now and then; a failure says whether
+// the song has a file at all.
+std::expected<ServedFile, FileFailure> openSong(OpenFileCache& files, const std::filesystem::path& file) {
     auto served = files.open(file);
     if (served && dueForUseMark(served->stamp.modified) && touchFile(file)) served = files.open(file);
-    if (served) return serveFile(request, response, *served);
-    // A song without a file of its own is streamed.
-    if (served.error().step == FileFailure::Step::status) return serveStream(request, response, id);
-    answerOpenFailure(response, served.error().error);
+    return served;
 }
 
-void App::serveStream(const httplib::Request& request, httplib::Response& response, const std::string& id) {
-    std::shared_ptr<streamEntry> entry = requestStream(id);
+// The id of an audio path; nullopt for a path that is not one.
+std::optional<std::string> audioID(std::string_view path) {
+    if (!startsWith(path, audioPrefix) || !isVideoID(path.substr(audioPrefix.size()))) return std::nullopt;
+    return std::string(path.substr(audioPrefix.size()));
+}
+
+void serveStream(App& app, const httplib::Request& request, httplib::Response& response, const std::string& id) {
+    std::shared_ptr<streamEntry> entry = app.requestStream(id);
     // Watching the client costs a thread, worth it only while a load runs.
     std::optional<ConnectionWatch> watch;
     if (!entry->ready()) watch.emplace(request.local_port, request.remote_addr, request.remote_port);
@@ -105,6 +96,53 @@ void App::serveStream(const httplib::Request& request, httplib::Response& respon
                   .write = [bytes](std::uint64_t offset, std::uint64_t length, httplib::DataSink& sink) {
                       return sink.write(bytes->data() + offset, length);
                   }});
+}
+
+void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request, httplib::Response& response) {
+    auto id = audioID(request.path);
+    if (!id) return answerPlainText(response, 404, "404 page not found");
+    auto served = openSong(files, app.audioPath(*id));
+    if (served) return serveFile(request, response, *served);
+    // A song without a file of its own is streamed.
+    if (served.error().step == FileFailure::Step::status) return serveStream(app, request, response, *id);
+    answerOpenFailure(response, served.error().error);
+}
+
+// A song's file, or its stream once loaded. A load still running, or one
+// that failed, is the middleware's: it waits for the load, watching the
+// client, and answers its error.
+std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view path) {
+    auto id = audioID(path);
+    if (!id) return std::nullopt;
+    auto served = openSong(files, app.audioPath(*id));
+    if (served) {
+        return QuickContent{.contentType = audioContentType,
+                            .size = served->stamp.size,
+                            .modified = unixSeconds(served->stamp.modified),
+                            .file = std::move(served->file)};
+    }
+    if (served.error().step != FileFailure::Step::status) return std::nullopt;
+    std::shared_ptr<streamEntry> entry = app.requestStream(*id);
+    if (!entry->ready() || entry->failed()) return std::nullopt;
+    auto data = entry->wait({});
+    if (!data) return std::nullopt;
+    return QuickContent{.contentType = audioContentType, .size = (*data)->size(), .bytes = std::move(*data)};
+}
+
+HttpHandler audioBefore(App& app, std::shared_ptr<OpenFileCache> files, HttpHandler next) {
+    return [&app, files = std::move(files), next = std::move(next)](const httplib::Request& request,
+                                                                    httplib::Response& response) {
+        if (startsWith(request.path, audioPrefix)) return serveAudio(app, *files, request, response);
+        next(request, response);
+    };
+}
+
+}  // namespace
+
+AudioRoute audioRoute(App& app) {
+    auto files = std::make_shared<OpenFileCache>(namesOutliveOpenFiles() ? 16 : 0);
+    return {.middleware = [&app, files](HttpHandler next) { return audioBefore(app, files, std::move(next)); },
+            .quickContent = [&app, files](std::string_view path) { return readyAudio(app, *files, path); }};
 }
 
 }  // namespace mervo
