@@ -211,19 +211,21 @@ test("the Media Session names the song and its handlers drive the player", async
 
 test("the notice banner lies above an open confirmation, selectable and dismissable", async ({ page, mervo }) => {
   const server = await mervo({
-    ytDlpRules: [{ stderr: `ERROR: [youtube] ${videoId(1)}: Video unavailable\n`, exit: 1 }],
+    // The failure comes late, so the notice arrives over the open confirmation
+    // with its whole lifetime ahead of it.
+    ytDlpRules: [{ stderr: `ERROR: [youtube] ${videoId(1)}: Video unavailable\n`, exit: 1, delay: 3 }],
     library: libraryText([playlist("Doomed", [first])]),
   });
   await openFrame(page, server.address);
   await page.getByRole("navigation", { name: "Playlists" }).getByRole("button", { name: /^Doomed\b/ }).click();
   await page.getByRole("button", { name: "Download playlist" }).click();
-  const banner = page.getByRole("alert");
-  await banner.waitFor();
 
   await page.getByRole("button", { name: "Playlist options" }).click();
   await page.getByRole("menuitem", { name: "Delete playlist" }).click();
   const dialog = page.getByRole("dialog");
   await dialog.waitFor();
+  const banner = page.getByRole("alert");
+  await banner.waitFor();
 
   // The element on top at the banner's centre is the banner's own.
   const onTop = await banner.evaluate((element) => {
