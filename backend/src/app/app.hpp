@@ -92,6 +92,9 @@ public:
     // The cache's steps of streamAudio short of waiting: the id's entry,
     // its load started when it has none, the id made the most recent.
     std::shared_ptr<streamEntry> requestStream(const std::string& id);
+    // The id's bytes when its load has succeeded, the id made the most
+    // recent; null otherwise, and no load is started.
+    std::shared_ptr<const std::string> loadedStream(const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
     // The tool programs as set-up knows them.
@@ -127,6 +130,7 @@ public:
     std::mutex streamMu;  // guards streams and streamOrder
     std::map<std::string, std::shared_ptr<streamEntry>> streams;
     std::vector<std::string> streamOrder;  // least recently requested first
+    void markStreamUsed(const std::string& id);  // with streamMu held
 
     std::mutex cacheMu;  // serialises trimming of downloads
     std::mutex setupMu;  // one tool job at a time: an installation or the refresh

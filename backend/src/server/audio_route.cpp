@@ -108,9 +108,9 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
     answerOpenFailure(response, served.error().error);
 }
 
-// A song's file, or its stream once loaded. A load still running, or one
-// that failed, is the middleware's: it waits for the load, watching the
-// client, and answers its error.
+// A song's file, or its stream once loaded. A stream not yet asked for, still
+// loading, or failed is the middleware's: it starts or waits for the load,
+// watching the client, and answers its error.
 std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view path) {
     auto id = audioID(path);
     if (!id) return std::nullopt;
@@ -122,11 +122,11 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
                             .file = std::move(served->file)};
     }
     if (served.error().step != FileFailure::Step::status) return std::nullopt;
-    std::shared_ptr<streamEntry> entry = app.requestStream(*id);
-    if (!entry->ready() || entry->failed()) return std::nullopt;
-    auto data = entry->wait({});
-    if (!data) return std::nullopt;
-    return QuickContent{.contentType = audioContentType, .size = (*data)->size(), .bytes = std::move(*data)};
+    // Only a loaded stream: starting a load here and again in the
+    // middleware would run a quickly failing load twice.
+    std::shared_ptr<const std::string> bytes = app.loadedStream(*id);
+    if (!bytes) return std::nullopt;
+    return QuickContent{.contentType = audioContentType, .size = bytes->size(), .bytes = std::move(bytes)};
 }
 
 HttpHandler audioBefore(App& app, std::shared_ptr<OpenFileCache> files, HttpHandler next) {

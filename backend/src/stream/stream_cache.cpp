@@ -50,19 +50,36 @@ std::shared_ptr<streamEntry> App::requestStream(const std::string& id) {
             startLoad = true;
         }
         entry = slot;
-        std::erase(streamOrder, id);
-        streamOrder.push_back(id);
-        while (streamOrder.size() > streamCacheSize) {
-            // Waiters hold the entry themselves, so eviction never takes
-            // their result away; a running load goes on to the end.
-            streams.erase(streamOrder.front());
-            streamOrder.erase(streamOrder.begin());
-        }
+        markStreamUsed(id);
     }
     if (startLoad) {
         std::thread([this, entry, id] { entry->finish(loadStream(id)); }).detach();
     }
     return entry;
+}
+
+std::shared_ptr<const std::string> App::loadedStream(const std::string& id) {
+    std::shared_ptr<streamEntry> entry;
+    {
+        std::lock_guard lock(streamMu);
+        auto found = streams.find(id);
+        if (found == streams.end() || !found->second->ready() || found->second->failed()) return nullptr;
+        entry = found->second;
+        markStreamUsed(id);
+    }
+    auto data = entry->wait({});
+    return data ? *data : nullptr;
+}
+
+void App::markStreamUsed(const std::string& id) {
+    std::erase(streamOrder, id);
+    streamOrder.push_back(id);
+    while (streamOrder.size() > streamCacheSize) {
+        // Waiters hold the entry themselves, so eviction never takes
+        // their result away; a running load goes on to the end.
+        streams.erase(streamOrder.front());
+        streamOrder.erase(streamOrder.begin());
+    }
 }
 
 Result<std::shared_ptr<const std::string>> App::streamAudio(std::stop_token cancel, const std::string& id) {

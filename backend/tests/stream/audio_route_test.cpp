@@ -300,6 +300,8 @@ TEST_F(AudioRouteTest, FailedLoadAnswers502WithItsText) {
     EXPECT_EQ(answer->body, "Video unavailable\n");
     EXPECT_EQ(answer->get_header_value("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_NE(log.find("stream failing0001: Video unavailable"), std::string::npos) << log;
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(loads, 1) << "one request, one load, however fast it fails";
 }
 
 // A player's seek carries a Range header to whatever answer comes: an
