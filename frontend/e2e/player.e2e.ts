@@ -141,7 +141,8 @@ test("keys: Space toggles outside inputs only, Escape closes the expanded view",
   await page.keyboard.press("Space");
   await page.waitForFunction(() => document.querySelector("audio")!.paused);
   expect(await expandedView(page).count()).toBe(0);
-  expect(await control(page, "Play").isVisible()).toBe(true);
+  // The button follows the element's pause event on the next render.
+  await control(page, "Play").waitFor();
 
   // Space on a slider moves nothing but the slider.
   await page.getByRole("slider", { name: "Volume" }).focus();
