@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "core/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
@@ -41,8 +40,9 @@ std::string limitMessage(const YtdlpLimit& limit) {
 
 }  // namespace
 
-Result<std::string> App::ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit) {
-    Command command{.program = ytDlp, .args = {"--no-warnings"}};
+Result<std::string> runYtdlp(const std::string& program, const std::vector<std::string>& args,
+                             const YtdlpLimit& limit) {
+    Command command{.program = program, .args = {"--no-warnings"}};
     command.args.insert(command.args.end(), args.begin(), args.end());
     command.deadline = limit.total;
     command.progress = limit.progress;
