@@ -303,10 +303,7 @@ struct AssetServer::Impl {
         std::string line = fmt::format("{} {} {} {}\n", method, path, range.empty() ? "-" : range, status);
         std::lock_guard lock(requestLogMu);
         // Binary: the same bytes on every system, no "\r" added on Windows.
-        if (FILE* log = openCFile(requestLog, "ab")) {
-            std::fputs(line.c_str(), log);
-            std::fclose(log);
-        }
+        if (auto log = OutputFile::open(requestLog, "ab")) (void)log->write(line);
     }
 };
 
