@@ -31,7 +31,4 @@ struct ServedContent {
 // so nothing of the content is copied into the answer.
 void serveContent(const httplib::Request& request, httplib::Response& response, ServedContent content);
 
-// A plain-text answer: the text and a line feed.
-void answerPlainText(httplib::Response& response, int status, std::string_view text);
-
 }  // namespace mervo

@@ -9,6 +9,7 @@
 
 #include "platform/open_file.hpp"
 #include "platform/sockets.hpp"
+#include "server/plain_text.hpp"
 #include "server/request_head.hpp"
 
 namespace mervo {
@@ -26,12 +27,6 @@ SocketHandle handle(socket_t sock) { return static_cast<SocketHandle>(sock); }
 
 int waitFor(socket_t sock, SocketEvent event, std::chrono::milliseconds timeout) {
     return waitForSocket(handle(sock), event, timeout);
-}
-
-std::string plainAnswer(int status, std::string_view reason, std::string_view text) {
-    return fmt::format(
-        "HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-        status, reason, text.size(), text);
 }
 
 // One connection's bytes: the loop reads each head into it, the library
@@ -259,7 +254,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     if (open_.fetch_add(1) < limits_.connections) {
         serveConnection(sock);
     } else {
-        ConnectionStream(sock, limits_).sendAll(plainAnswer(503, "Service Unavailable", "too many connections\n"));
+        ConnectionStream(sock, limits_)
+            .sendAll(rawPlainTextAnswer(503, "Service Unavailable", "too many connections\n"));
     }
     open_.fetch_sub(1);
     shutdownSocket(handle(sock));
@@ -273,7 +269,8 @@ void GuardedServer::serveConnection(socket_t sock) {
         switch (stream.awaitHead(svr_sock_)) {
             case ConnectionStream::Head::ended: return;
             case ConnectionStream::Head::tooLarge:
-                stream.sendAll(plainAnswer(431, "Request Header Fields Too Large", "request header too large\n"));
+                stream.sendAll(
+                    rawPlainTextAnswer(431, "Request Header Fields Too Large", "request header too large\n"));
                 return;
             case ConnectionStream::Head::ready: break;
         }
