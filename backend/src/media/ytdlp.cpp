@@ -50,7 +50,7 @@ Result<std::string> runYtdlp(const std::string& program, const std::vector<std::
     hideWindow(command);
 
     auto run = runCommand(command);
-    if (!run) return fail(ytdlpError("", run.error().message()));
+    if (!run) return failBecause(ytdlpError("", run.error().message()), run.error());
     if (run->killed) return fail(limitMessage(limit));
     if (!run->succeeded()) return fail(ytdlpError(run->errors, run->statusText()));
     if (run->outputCut) return fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20));

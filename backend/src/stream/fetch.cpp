@@ -51,7 +51,7 @@ Result<std::string> remuxStream(const std::string& ffmpeg, const std::function<R
     Command command{.program = ffmpeg, .args = remuxArguments(file->string()), .laterInput = fetched};
     hideWindow(command);
     auto run = runCommand(command);
-    if (!run) return fail(fmt::format("ffmpeg: {} ", run.error().message()));
+    if (!run) return failBecause(fmt::format("ffmpeg: {} ", run.error().message()), run.error());
     if (!run->succeeded()) return fail(fmt::format("ffmpeg: {} {}", run->statusText(), trimSpace(run->errors)));
     return readWholeFile(*file);
 }
