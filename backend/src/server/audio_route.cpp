@@ -17,7 +17,6 @@
 #include "server/content_serving.hpp"
 #include "server/guarded_server.hpp"
 #include "server/open_file_cache.hpp"
-#include "server/plain_text.hpp"
 #include "stream/stream_cache.hpp"
 
 namespace mervo {

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+// A route that serves content refuses in plain text.
+#include "server/plain_text.hpp"
+
 namespace httplib {
 struct Request;
 struct Response;
