@@ -40,7 +40,7 @@ export function parseLibrary(text: string): Library {
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: IdMap.of(Object.entries(known as Record<string, Song>)) };
+  return { playlists: playlists as Playlist[], known: IdMap.ofRecord(known as Record<string, Song>) };
 }
 
 // Records are never changed in place, so the text written for a record stays
