@@ -310,7 +310,9 @@ LoadFigures rangeLoad(Fixture& f, int port, const std::string& path, int connect
 
 // Mervo's audio route and nginx serving the same file take turns; each
 // pair gives the ratio of the request rates (above 1: Mervo answers more)
-// and of the 99th percentile latencies (below 1: Mervo's is shorter).
+// and of the 99th percentile latencies (below 1: Mervo's is shorter). At
+// one connection wrk's own reading is most of the work and a two-second
+// run varies by a tenth either way, so the median is taken of 11 pairs.
 void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     auto& f = fixture();
     const int connections = static_cast<int>(state.range(0));
@@ -318,7 +320,7 @@ void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     std::vector<LoadFigures> mervo, nginx;
     for (auto _ : state) {
         bench::inTurns(
-            7, [&] { return mervo.emplace_back(rangeLoad(f, f.routePort, mervoPath, connections)).requestsPerSecond; },
+            11, [&] { return mervo.emplace_back(rangeLoad(f, f.routePort, mervoPath, connections)).requestsPerSecond; },
             [&] { return nginx.emplace_back(rangeLoad(f, f.nginxPort, "/stream.m4a", connections)).requestsPerSecond; });
     }
     bench::Ratios rates, latencies;

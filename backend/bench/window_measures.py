@@ -3,6 +3,7 @@ process tree, read from /proc, the moment a process started, and the moment
 a window titled "Mervo" is mapped on the X display."""
 import ctypes
 import os
+import struct
 import subprocess
 import sys
 import threading
@@ -69,6 +70,61 @@ def tree_memory(pid):
         if measured:
             rows.append((member, *measured))
     return rows
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def _rollup(pid):
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[1].isdigit():
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    return fields
+
+
+def _file_frames(pid):
+    """The physical pages of the process's file mappings that are in memory."""
+    frames = set()
+    with open(f"/proc/{pid}/maps") as maps, open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for line in maps:
+            parts = line.split(maxsplit=5)
+            if len(parts) < 6 or not parts[5].startswith("/"):
+                continue
+            start, end = (int(x, 16) for x in parts[0].split("-"))
+            pagemap.seek(start // PAGE * 8)
+            entries = pagemap.read((end - start) // PAGE * 8)
+            for (entry,) in struct.iter_unpack("<Q", entries):
+                if entry >> 63:  # present; the low 55 bits are the frame
+                    frames.add(entry & ((1 << 55) - 1))
+    return frames
+
+
+def tree_resident(pid):
+    """The memory the tree keeps in RAM, each page counted once however many
+    of the tree's processes map it, in kB: its anonymous and shared-memory
+    pages (proportional set, which only its own processes share) plus every
+    distinct page of the files it maps. Unlike the sum of the proportional
+    sets, it does not move when processes outside the tree that map the same
+    libraries start or end. Reading page frames needs root; None without."""
+    anonymous = 0
+    frames = set()
+    try:
+        for member in process_tree(pid):
+            try:
+                fields = _rollup(member)
+                member_frames = _file_frames(member)
+            except FileNotFoundError:
+                continue  # ended meanwhile
+            anonymous += fields.get("Pss_Anon", 0) + fields.get("Pss_Shmem", 0)
+            frames |= member_frames
+    except PermissionError:
+        return None
+    if frames == {0}:
+        return None  # frames hidden: not root
+    return anonymous + len(frames) * PAGE // 1024
 
 
 def mib(kilobytes):

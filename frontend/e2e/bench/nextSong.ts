@@ -1,10 +1,13 @@
 // Next-song benchmark: the time from pressing Next to the audio element's
-// `playing` event when the next song was prepared, beside a bare audio
-// element of the same page starting the same bytes from a file on disk,
+// `playing` event when the next song was prepared, beside bare audio
+// elements of the same page starting the same bytes from a file on disk,
 // measured in alternating turns in one run; and, for the record, what a song
 // that was not prepared costs when its stream comes at twice real time.
+// Two references: a bare element that is playing a song and is pointed at
+// the next one, the work the player's one element does; and a new element,
+// which has no playing song to let go of first.
 // Prints figures; it passes or fails nothing. Run with
-// `npm run bench:boot -- nextSong` after ./scripts/build.
+// `npm run bench:next-song` after ./scripts/build.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
@@ -40,7 +43,7 @@ function timeNext(page: Page): Promise<number> {
   );
 }
 
-/** Milliseconds from a bare element's play() to its `playing` event. */
+/** Milliseconds from a new bare element's play() to its `playing` event. */
 function timeBare(page: Page, id: string): Promise<number> {
   return page.evaluate(
     (id) =>
@@ -64,9 +67,49 @@ function timeBare(page: Page, id: string): Promise<number> {
   );
 }
 
+/** Milliseconds from pointing a playing bare element at another song (paused
+ * first, as the player does) to its `playing` event; it plays on after. */
+function timeBareSwap(page: Page, id: string): Promise<number> {
+  return page.evaluate(
+    (id) =>
+      new Promise<number>((done) => {
+        const w = window as unknown as { swapping?: HTMLAudioElement };
+        const audio = w.swapping!;
+        audio.addEventListener("playing", () => done(performance.now() - started), { once: true });
+        const started = performance.now();
+        audio.pause();
+        audio.src = `/audio/${id}`;
+        void audio.play();
+      }),
+    id,
+  );
+}
+
+/** Starts the swapping bare element on a song and waits until it plays. */
+function startSwapping(page: Page, id: string): Promise<void> {
+  return page.evaluate(
+    (id) =>
+      new Promise<void>((done) => {
+        const audio = new Audio(`/audio/${id}`);
+        audio.muted = true;
+        audio.loop = true;
+        (window as unknown as { swapping?: HTMLAudioElement }).swapping = audio;
+        audio.addEventListener("playing", () => done(), { once: true });
+        void audio.play();
+      }),
+    id,
+  );
+}
+
+const summary = (name: string, values: number[]) =>
+  `  ${name.padEnd(13)} median ${ms(median(values))}  (${values.map(ms).join(", ")})`;
+const ratioLine = (name: string, ratios: number[]) =>
+  `  ${name.padEnd(13)} median ${median(ratios).toFixed(2)}x, min ${Math.min(...ratios).toFixed(2)}x, max ${Math.max(...ratios).toFixed(2)}x`;
+
 test("a prepared next song starts about as fast as a file on disk", async ({ page, mervo }) => {
   const songs = Array.from({ length: runs + 1 }, (_, n) => song(n + 1, inject("thumbnailBase")));
-  const references = Array.from({ length: runs }, (_, n) => videoId(100 + n));
+  const references = Array.from({ length: runs + 1 }, (_, n) => videoId(100 + n));
+  const swapped = Array.from({ length: runs + 1 }, (_, n) => videoId(200 + n));
   const server = await mervo({
     extraCACerts: host.authority,
     ytDlpRules: [{ match: "--print", stdout: `${host.address}\n{}\n` }],
@@ -79,28 +122,34 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
 
   // The reference files hold the very bytes the route serves for a stream.
   const bytes = await (await page.request.get(`${server.origin}/audio/${songs[0]!.id}`)).body();
-  for (const id of references) writeFileSync(join(server.dataDir, "audio", `${id}.m4a`), bytes);
+  for (const id of [...references, ...swapped]) writeFileSync(join(server.dataDir, "audio", `${id}.m4a`), bytes);
+  await startSwapping(page, swapped[0]!);
 
   const player: number[] = [];
   const bare: number[] = [];
+  const swap: number[] = [];
+  const measures = [
+    () => timeNext(page).then((value) => player.push(value)),
+    (run: number) => timeBare(page, references[run]!).then((value) => bare.push(value)),
+    (run: number) => timeBareSwap(page, swapped[run + 1]!).then((value) => swap.push(value)),
+  ];
   for (let run = 0; run < runs; run++) {
     // Prepared means loaded: the route answers once the stream is in memory.
     await page.request.get(`${server.origin}/audio/${songs[run + 1]!.id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
-    if (run % 2 === 0) {
-      player.push(await timeNext(page));
-      bare.push(await timeBare(page, references[run]!));
-    } else {
-      bare.push(await timeBare(page, references[run]!));
-      player.push(await timeNext(page));
-    }
+    // Each run starts with a different one of the three.
+    for (let turn = 0; turn < measures.length; turn++) await measures[(run + turn) % measures.length]!(run);
   }
-  const ratios = player.map((value, n) => value / bare[n]!);
+  const per = (reference: number[]) => player.map((value, n) => value / reference[n]!);
   console.log(
     [
       `Next to playing, prepared song, ${runs} runs:`,
-      `  player      median ${ms(median(player))}  (${player.map(ms).join(", ")})`,
-      `  bare file   median ${ms(median(bare))}  (${bare.map(ms).join(", ")})`,
-      `  ratio       median ${median(ratios).toFixed(2)}x, min ${Math.min(...ratios).toFixed(2)}x, max ${Math.max(...ratios).toFixed(2)}x (target <= 1.1x)`,
+      summary("player", player),
+      summary("bare, swapped", swap),
+      summary("bare, new", bare),
+      "player / bare element doing the same work (pointed at the next song while playing), per run (target <= 1.1x):",
+      ratioLine("", per(swap)),
+      "player / a new bare element, per run:",
+      ratioLine("", per(bare)),
     ].join("\n"),
   );
 }, runs * 2 * loadTimeout);

@@ -28,7 +28,7 @@ export function song(n: number, thumbnailBase: string): Song {
     title: `Song number ${n}`,
     artist: `Artist ${n % 97}`,
     duration: 120 + (n % 240),
-    image: `${thumbnailBase}/vi/${id}.svg`,
+    image: `${thumbnailBase}/vi/${id}/hqdefault.jpg`,
   };
 }
 

@@ -1,9 +1,12 @@
 // A loopback stand-in for the video service's thumbnail host: every address
-// /vi/<id>.svg, and /vi/<id>/hqdefault.jpg as search results name them,
-// answers a small picture whose colour follows the id, so
-// covers differ from song to song without any network.
+// /vi/<id>/hqdefault.jpg, as search results and library records name them,
+// answers a small raster picture whose colours follow the id, so covers
+// differ from song to song without any network. A raster picture, as the
+// service's are: the engine decodes it off the page's main thread, where a
+// vector picture would be parsed as a document on it.
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
+import { deflateSync } from "node:zlib";
 
 /** FNV-1a, so ids that differ in one digit still get far-apart colours. */
 function hueOf(text: string): number {
@@ -12,15 +15,63 @@ function hueOf(text: string): number {
   return hash % 360;
 }
 
-export function thumbnailPicture(id: string): string {
+type Rgb = [number, number, number];
+
+function hsl(hue: number, saturation: number, lightness: number): Rgb {
+  const chroma = (1 - Math.abs(2 * lightness - 1)) * saturation;
+  const channel = (n: number) => {
+    const k = (n + hue / 30) % 12;
+    return Math.round(255 * (lightness - chroma / 2 * Math.max(-1, Math.min(k - 3, 9 - k, 1))));
+  };
+  return [channel(0), channel(8), channel(4)];
+}
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let bit = 0; bit < 8; bit++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes: Buffer): number {
+  let crc = 0xffffffff;
+  for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xff]! ^ (crc >>> 8);
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type: string, data: Buffer): Buffer {
+  const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([length, body, crc]);
+}
+
+/** A 320×180 PNG: a diagonal gradient between two colours taken from the id. */
+export function thumbnailPicture(id: string): Buffer {
+  const width = 320;
+  const height = 180;
   const hue = hueOf(id);
-  return (
-    `<svg xmlns="http://www.w3.org/2000/svg" width="320" height="180" viewBox="0 0 320 180">` +
-    `<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1">` +
-    `<stop offset="0" stop-color="hsl(${hue} 70% 60%)"/><stop offset="1" stop-color="hsl(${(hue + 60) % 360} 60% 25%)"/>` +
-    `</linearGradient></defs><rect width="320" height="180" fill="url(#g)"/>` +
-    `<circle cx="160" cy="90" r="48" fill="hsl(${(hue + 180) % 360} 60% 70% / 0.5)"/></svg>`
-  );
+  const from = hsl(hue, 0.7, 0.6);
+  const to = hsl((hue + 60) % 360, 0.6, 0.25);
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    const row = y * (width * 3 + 1); // each row starts with filter type 0
+    for (let x = 0; x < width; x++) {
+      const t = (x / width + y / height) / 2;
+      for (let c = 0; c < 3; c++) rows[row + 1 + x * 3 + c] = Math.round(from[c]! + (to[c]! - from[c]!) * t);
+    }
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8); // 8 bits per channel, RGB
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    pngChunk("IHDR", header),
+    pngChunk("IDAT", deflateSync(rows)),
+    pngChunk("IEND", Buffer.alloc(0)),
+  ]);
 }
 
 export interface ThumbnailHost {
@@ -30,12 +81,12 @@ export interface ThumbnailHost {
 
 export async function startThumbnailHost(): Promise<ThumbnailHost> {
   const server: Server = createServer((request, response) => {
-    const match = /^\/vi\/([^/.]+)(?:\.svg|\/hqdefault\.jpg)$/.exec(request.url ?? "");
+    const match = /^\/vi\/([^/.]+)\/hqdefault\.jpg$/.exec(request.url ?? "");
     if (!match) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": "image/svg+xml", "Cache-Control": "max-age=3600" });
+    response.writeHead(200, { "Content-Type": "image/png", "Cache-Control": "max-age=3600" });
     response.end(thumbnailPicture(match[1]!));
   });
   await new Promise<void>((listening) => server.listen(0, "127.0.0.1", listening));
