@@ -3,6 +3,7 @@
 // library measured in turns with an empty one in the same run. Prints
 // figures; it passes or fails nothing. Run with `npm run bench:boot` after
 // ./scripts/build.
+import { loadavg } from "node:os";
 import { gzipSync } from "node:zlib";
 import type { Browser, Page } from "playwright-core";
 import { inject } from "vitest";
@@ -85,12 +86,53 @@ interface SaveFigures {
   wall: number;
   /** The longest stretch in which the page could run nothing else. */
   longestTask: number;
+  /** The most time on the processor one task of the page's thread took in
+   * that stretch. */
+  longestTaskCpu: number;
 }
+
+interface TraceEvent {
+  name: string;
+  ph: string;
+  ts: number;
+  dur?: number;
+  tdur?: number;
+  pid: number;
+  tid: number;
+  args?: { data?: { timeout?: number; timerId?: number; url?: string; requestId?: string } };
+}
+
+/** The longest task of the page's thread from the saver's timer firing to
+ * the SaveLibrary answer, in thread time (milliseconds). On a busy machine
+ * the heartbeat's gaps also count the time the page's thread waited for a
+ * processor; thread time counts only the page's own work. */
+function longestTaskCpu(events: TraceEvent[]): number {
+  const sent = events.find((e) => e.name === "ResourceSendRequest" && e.args?.data?.url?.endsWith("/rpc/SaveLibrary"));
+  const answered = events.find(
+    (e) =>
+      (e.name === "ResourceFinish" || e.name === "ResourceReceiveResponse") &&
+      e.args?.data?.requestId === sent?.args?.data?.requestId,
+  );
+  const timer = events.findLast((e) => e.name === "TimerInstall" && e.args?.data?.timeout === saveDelay && e.ts < sent!.ts);
+  const fired = events.find((e) => e.name === "TimerFire" && e.args?.data?.timerId === timer?.args?.data?.timerId);
+  if (!sent || !answered || !fired) {
+    throw new Error(`the trace lacks the save's ${!sent ? "request" : !answered ? "answer" : "timer"}`);
+  }
+  const tasks = events.filter(
+    (e) =>
+      e.name === "RunTask" && e.ph === "X" && e.pid === fired.pid && e.tid === fired.tid &&
+      e.ts + (e.dur ?? 0) >= fired.ts && e.ts <= answered.ts,
+  );
+  return Math.max(0, ...tasks.map((e) => (e.tdur ?? 0) / 1000));
+}
+
+/** The saver's quiet period before it saves. */
+const saveDelay = 250;
 
 /** One save as the user causes it: a new playlist, then the page's own
  * saver. A heartbeat of back-to-back tasks measures the longest stretch in
  * which the page could not respond, from the saver's timer to the answer. */
-async function saveOnce(page: Page, name: string): Promise<SaveFigures> {
+async function saveOnce(browser: Browser, page: Page, name: string): Promise<SaveFigures> {
   await page.evaluate(() => {
     const w = window as unknown as { changedAt?: number; gaps: [number, number][]; beating: boolean };
     w.changedAt = undefined;
@@ -108,12 +150,15 @@ async function saveOnce(page: Page, name: string): Promise<SaveFigures> {
     channel.port2.postMessage(null);
   });
   await sidebar(page).getByRole("button", { name: "Create playlist", exact: true }).click();
+  await browser.startTracing(page, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
   const dialog = page.getByRole("dialog");
   await dialog.getByRole("textbox").fill(name);
   const saved = page.waitForResponse((response) => response.url().endsWith("/rpc/SaveLibrary"), { timeout: slowest });
   await dialog.getByRole("textbox").press("Enter");
   if ((await saved).status() !== 200) throw new Error(`SaveLibrary answered ${(await saved).status()}`);
-  return page.evaluate(() => {
+  await (await saved).finished();
+  const trace = JSON.parse((await browser.stopTracing()).toString()) as { traceEvents: TraceEvent[] };
+  const figures = await page.evaluate(() => {
     const w = window as unknown as { changedAt: number; gaps: [number, number][]; beating: boolean };
     w.beating = false;
     const saves = performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/rpc/SaveLibrary"));
@@ -122,6 +167,7 @@ async function saveOnce(page: Page, name: string): Promise<SaveFigures> {
     const duringSave = w.gaps.filter(([end]) => end > timerFired && end <= answered + 1).map(([, gap]) => gap);
     return { wall: answered - timerFired, longestTask: Math.max(0, ...duringSave) };
   });
+  return { ...figures, longestTaskCpu: longestTaskCpu(trace.traceEvents) };
 }
 
 async function measureSaves(browser: Browser, library: Library): Promise<SaveFigures[]> {
@@ -129,9 +175,9 @@ async function measureSaves(browser: Browser, library: Library): Promise<SaveFig
   try {
     const page = await context.newPage();
     await openLibrary(page, library);
-    await saveOnce(page, "Warm-up");
+    await saveOnce(browser, page, "Warm-up");
     const saves: SaveFigures[] = [];
-    for (let i = 0; i < turns; i++) saves.push(await saveOnce(page, `Saved ${i + 1}`));
+    for (let i = 0; i < turns; i++) saves.push(await saveOnce(browser, page, `Saved ${i + 1}`));
     return saves;
   } finally {
     await context.close();
@@ -143,6 +189,7 @@ const ms = (value: number) => `${value.toFixed(1)} ms`;
 const spread = (values: number[], unit: (value: number) => string) =>
   `median ${unit(median(values))} (min ${unit(Math.min(...values))}, max ${unit(Math.max(...values))})`;
 const ratio = (value: number) => `${value.toFixed(2)}×`;
+const loadAverage = () => loadavg().map((value) => value.toFixed(1)).join(", ");
 
 async function initialScriptSize(server: Mervo): Promise<string> {
   const index = await (await fetch(server.origin + "/")).text();
@@ -153,6 +200,7 @@ async function initialScriptSize(server: Mervo): Promise<string> {
 }
 
 test("boot and save: large library beside an empty one", { timeout: 1_800_000 }, async ({ browser, mervo }) => {
+  const loadAtStart = loadAverage();
   const large = largeLibrary();
   const empty: Library = { name: "empty library", server: await mervo({ library: "" }), playlists: 0, bytes: 0 };
   const big: Library = {
@@ -180,6 +228,7 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
 
   const lines = [
     `initial script: ${await initialScriptSize(empty.server)}`,
+    `machine load at the start: ${loadAtStart}; at the end: ${loadAverage()} (1, 5 and 15 minutes)`,
     `navigation to frame painted, ${turns} boots each in turns:`,
     `  ${empty.name}: ${spread(boots.empty, ms)}`,
     `  ${big.name} (document ${(big.bytes / 1024).toFixed(0)} KB): ${spread(boots.big, ms)}`,
@@ -190,6 +239,9 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
     `longest main-thread task from the saver's timer to the answer (target under 50 ms):`,
     `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask), ms)}`,
     `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask), ms)}`,
+    `the same task's time on the processor (thread time, from a trace):`,
+    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTaskCpu), ms)}`,
+    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTaskCpu), ms)}`,
   ];
   console.log(["", "boot benchmark:", ...lines.map((line) => `  ${line}`), ""].join("\n"));
 });

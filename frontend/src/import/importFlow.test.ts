@@ -244,7 +244,7 @@ test("the library document keeps a playlist's not-found tracks after its songs, 
     ],
     known: IdMap.of<Song>([]),
   };
-  const text = await libraryDocumentInSlices(library, () => Promise.resolve());
+  const text = String(await libraryDocumentInSlices(library, () => Promise.resolve()));
   expect(text).toBe(
     '{"playlists":[{"id":"p1","name":"Plain","songs":[]},' +
       '{"id":"p2","name":"Imported","songs":[],"notFound":[{"uri":"u","title":"T","artist":"A","duration":3}]}],"known":{}}',

@@ -27,6 +27,9 @@ function pending<T>() {
 
 let store: AppStore;
 
+/** The documents handed to SaveLibrary so far, as text. */
+const savedTexts = () => mocked.SaveLibrary.mock.calls.map(([document]) => String(document));
+
 beforeEach(() => {
   vi.resetAllMocks();
   localStorage.clear();
@@ -406,10 +409,10 @@ describe("the library", () => {
     expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
     const song = (x: Song) =>
       `{"id":"${x.id}","title":"${x.title}","artist":"Artist","duration":200,"image":"https://img/${x.id}.jpg"}`;
-    expect(mocked.SaveLibrary).toHaveBeenCalledWith(
+    expect(savedTexts()).toEqual([
       `{"playlists":[{"id":"p1","name":"One","songs":[${song(a)},${song(b)}]},` +
         `{"id":"${id}","name":"Two","songs":[${song(c)}]}],"known":{"${b.id}":${song(b)}}}`,
-    );
+    ]);
   });
 
   test("changes outside playlists and known save nothing", async () => {
@@ -428,7 +431,7 @@ describe("the library", () => {
     await libraryLoader(store)();
     store.getState().setPlaylistSongs("none", []);
     await vi.advanceTimersByTimeAsync(250);
-    expect(mocked.SaveLibrary).toHaveBeenCalledWith('{"playlists":[],"known":{}}');
+    expect(savedTexts()).toEqual(['{"playlists":[],"known":{}}']);
   });
 
   test("a completed download saves the library with the song among the known", async () => {
@@ -439,7 +442,7 @@ describe("the library", () => {
     await store.getState().download(a);
     await vi.advanceTimersByTimeAsync(250);
     expect(mocked.SaveLibrary).toHaveBeenCalledOnce();
-    expect(JSON.parse(mocked.SaveLibrary.mock.calls[0]![0]).known).toEqual({ [a.id]: a });
+    expect(JSON.parse(savedTexts()[0]!).known).toEqual({ [a.id]: a });
   });
 
   test("a change of the known songs alone saves the library", async () => {
@@ -448,7 +451,7 @@ describe("the library", () => {
     await libraryLoader(store)();
     store.setState((s) => ({ known: s.known.with(b.id, b) }));
     await vi.advanceTimersByTimeAsync(250);
-    expect(mocked.SaveLibrary).toHaveBeenCalledWith(JSON.stringify({ playlists: [], known: { [b.id]: b } }));
+    expect(savedTexts()).toEqual([JSON.stringify({ playlists: [], known: { [b.id]: b } })]);
   });
 
   test("a change during a save is sent after it, never beside it", async () => {
@@ -470,7 +473,7 @@ describe("the library", () => {
     first.resolve(null);
     await vi.advanceTimersByTimeAsync(0);
     expect(mocked.SaveLibrary).toHaveBeenCalledTimes(2);
-    const names = JSON.parse(mocked.SaveLibrary.mock.calls[1]![0]).playlists.map((p: { name: string }) => p.name);
+    const names = JSON.parse(savedTexts()[1]!).playlists.map((p: { name: string }) => p.name);
     expect(names).toEqual(["One", "Two", "Three"]);
     await vi.advanceTimersByTimeAsync(1000);
     expect(mocked.SaveLibrary).toHaveBeenCalledTimes(2);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import * as backend from "./backend";
+import { PiecedText, TextPiece } from "./piecedText";
 import { forgetToken, startSession, takeToken } from "./session";
 
 type Answer = { status: number; body: string; type?: string };
@@ -106,19 +107,24 @@ describe("a call", () => {
     expect(init.body).toBe('["dQw4w9WgXcQ",2147483648]');
   });
 
-  test("with a long text sends what JSON.stringify would, however the text falls into pieces", async () => {
+  test("with a text in pieces sends what JSON.stringify sends for the whole, also when pieces come again", async () => {
     respondWith({ status: 200, body: "null" });
-    // Pairs of surrogate halves and escapes on every side of the 64 KiB marks.
-    const unit = 'a"\\\n\u0001é🎵';
-    const text = unit.repeat(Math.ceil((3 * 64 * 1024) / unit.length) + 7);
-    for (const shift of [0, 1, 2, 3]) {
+    const pieces = ['{"a":"', 'x"\\\n\u0001é🎵\u2028', "", "\"}", "y".repeat(600_000)].map((text) => new TextPiece(text));
+    const texts = [new PiecedText(pieces), new PiecedText([pieces[4]!, ...pieces, pieces[1]!])];
+    for (const text of texts) {
       fetchMock.mockClear();
       respondWith({ status: 200, body: "null" });
-      const document = "x".repeat(shift) + text;
-      await backend.SaveLibrary(document);
+      await backend.SaveLibrary(text);
       const body = fetchMock.mock.calls[0]![1].body as Blob;
-      expect(await body.text()).toBe(JSON.stringify([document]));
+      expect(await body.text()).toBe(JSON.stringify([String(text)]));
     }
+  });
+
+  test("with a long plain text sends its JSON", async () => {
+    respondWith({ status: 200, body: "null" });
+    const text = 'a"\\é🎵'.repeat(20_000);
+    await backend.SaveLibrary(text);
+    expect(fetchMock.mock.calls[0]![1].body).toBe(JSON.stringify([text]));
   });
 
   test("without arguments sends an empty array", async () => {

@@ -2,6 +2,7 @@
 // call travels: a failed call rejects with the backend's message as a plain
 // string, which callers show after a prefix of their own.
 
+import { PiecedText, type TextPiece } from "./piecedText";
 import type { ImportedPlaylist, Song, Track, VersionInfo } from "./records";
 import { currentToken } from "./session";
 import { sliceBreaks } from "./slices";
@@ -18,48 +19,76 @@ async function failureText(response: Response): Promise<string> {
 /** Rejections are always plain strings, also when the transport fails. */
 const asText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** Texts longer than this (the library document) are encoded a piece at a
- * time, so that sending one never holds the page for long. */
-const pieceLength = 64 * 1024;
-
 const encoder = new TextEncoder();
 /** UTF-8 bytes. The encoder always gives a buffer of its own, never a shared one. */
 const utf8 = (text: string) => encoder.encode(text) as Uint8Array<ArrayBuffer>;
 
-/** The JSON string of a long text as UTF-8 bytes, escaped and encoded in
- * pieces with breaks between them, so that neither the escaping nor the
- * encoding (which fetch would otherwise do at once for a text body) holds
- * the page. Escaping works character by character, so the pieces join into
- * the text's one string; a piece never ends between the two halves of a
- * surrogate pair. */
-async function longTextJson(text: string, breakIfDue: () => Promise<void> | undefined) {
-  const pieces = [utf8('"')];
-  for (let start = 0; start < text.length; ) {
-    let end = Math.min(start + pieceLength, text.length);
-    const last = text.charCodeAt(end - 1);
-    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-    pieces.push(utf8(JSON.stringify(text.slice(start, end)).slice(1, -1)));
-    start = end;
-    const due = breakIfDue();
-    if (due) await due;
+/** Each piece of a long text as it stands inside the call's JSON string, as
+ * UTF-8: escaped and encoded once, when the piece is first sent, and kept
+ * for as long as the piece lives. Escaping works character by character, so
+ * the escaped pieces join into the escaped whole. */
+const escapedPieces = new WeakMap<TextPiece, Uint8Array<ArrayBuffer>>();
+
+function escapedPiece(piece: TextPiece): Uint8Array<ArrayBuffer> {
+  let escaped = escapedPieces.get(piece);
+  if (escaped === undefined) {
+    escaped = utf8(JSON.stringify(piece.text).slice(1, -1));
+    escapedPieces.set(piece, escaped);
   }
-  pieces.push(utf8('"'));
-  return pieces;
+  return escaped;
 }
 
-/** The body of a call: the arguments' JSON, as bytes when a long text is
- * among them. */
-async function argumentsBody(args: unknown[]): Promise<string | Blob> {
-  if (!args.some((arg) => typeof arg === "string" && arg.length > pieceLength)) return JSON.stringify(args);
-  const breakIfDue = sliceBreaks();
-  const parts = [utf8("[")];
-  for (const [index, arg] of args.entries()) {
-    if (index > 0) parts.push(utf8(","));
-    if (typeof arg === "string") parts.push(...(await longTextJson(arg, breakIfDue)));
-    else parts.push(utf8(JSON.stringify(arg)));
+/** Bytes copied into one part of the body at a time. Copying is the one cost
+ * that grows with the text, so it is done a part at a time with breaks
+ * between; a few large parts keep the final joining cheap, where a part for
+ * every piece would make it cost more than the copying. */
+const bodyPartBytes = 512 * 1024;
+
+/** Joins byte pieces into a few Blobs of about bodyPartBytes, one at a time
+ * with breaks between them. */
+class BodyParts {
+  readonly parts: Blob[] = [];
+  private pending: Uint8Array<ArrayBuffer>[] = [];
+  private pendingBytes = 0;
+
+  constructor(private readonly breakIfDue: () => Promise<void> | undefined) {}
+
+  async add(bytes: Uint8Array<ArrayBuffer>): Promise<void> {
+    this.pending.push(bytes);
+    this.pendingBytes += bytes.length;
+    if (this.pendingBytes >= bodyPartBytes) this.flush();
+    const due = this.breakIfDue();
+    if (due) await due;
   }
-  parts.push(utf8("]"));
-  return new Blob(parts);
+
+  flush(): void {
+    if (this.pending.length === 0) return;
+    this.parts.push(new Blob(this.pending));
+    this.pending = [];
+    this.pendingBytes = 0;
+  }
+}
+
+/** The body of a call: the arguments' JSON, as bytes joined from kept pieces
+ * when a long text is among them. Sending a large library after a small
+ * change then only escapes the changed pieces, and the copying of the rest
+ * is done in slices with breaks between them. */
+async function argumentsBody(args: unknown[]): Promise<string | Blob> {
+  if (!args.some((arg) => arg instanceof PiecedText)) return JSON.stringify(args);
+  const body = new BodyParts(sliceBreaks());
+  for (const [index, arg] of args.entries()) {
+    const before = index === 0 ? "[" : ",";
+    if (!(arg instanceof PiecedText)) {
+      await body.add(utf8(before + JSON.stringify(arg)));
+      continue;
+    }
+    await body.add(utf8(`${before}"`));
+    for (const piece of arg.pieces) await body.add(escapedPiece(piece));
+    await body.add(utf8('"'));
+  }
+  await body.add(utf8("]"));
+  body.flush();
+  return new Blob(body.parts);
 }
 
 async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
@@ -100,7 +129,8 @@ export const PrepareStream = (id: string) => call<null>("PrepareStream", id);
 export const ReadPlaylist = (path: string) =>
   call<ImportedPlaylist>("ReadPlaylist", path);
 export const Restart = () => call<null>("Restart");
-export const SaveLibrary = (document: string) =>
+/** The document arrives in pieces from the saver, or as one text. */
+export const SaveLibrary = (document: string | PiecedText) =>
   call<null>("SaveLibrary", document);
 export const Search = (query: string) => call<Song[]>("Search", query);
 export const TrimCache = (cacheLimit: number) =>

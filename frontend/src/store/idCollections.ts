@@ -13,6 +13,10 @@ const runLength = 64;
 /** How many changes a collection remembers, for lists derived from it. */
 const rememberedChanges = 16;
 
+function emptyBuckets<V>(): Map<string, V>[] {
+  return Array.from({ length: bucketCount }, () => new Map<string, V>());
+}
+
 function bucketOf(id: string): number {
   let hash = 0;
   for (let i = 0; i < id.length; i++) hash = (hash * 31 + id.charCodeAt(i)) | 0;
@@ -121,12 +125,26 @@ export class IdMap<V> implements Versioned {
 
   static of<V>(entries: Iterable<readonly [string, V]>): IdMap<V> {
     const ids: string[] = [];
-    const buckets = Array.from({ length: bucketCount }, () => new Map<string, V>());
+    const buckets = emptyBuckets<V>();
     for (const [id, value] of entries) {
       const bucket = buckets[bucketOf(id)]!;
       if (!bucket.has(id)) ids.push(id);
       bucket.set(id, value);
     }
+    return IdMap.ofBuckets(ids, buckets);
+  }
+
+  /** The members of a record, in its key order. The library's known songs
+   * arrive as one, tens of thousands of them at the start of the page, so
+   * they are read without first becoming a list of entries. */
+  static ofRecord<V>(record: Readonly<Record<string, V>>): IdMap<V> {
+    const ids = Object.keys(record);
+    const buckets = emptyBuckets<V>();
+    for (const id of ids) buckets[bucketOf(id)]!.set(id, record[id]!);
+    return IdMap.ofBuckets(ids, buckets);
+  }
+
+  private static ofBuckets<V>(ids: string[], buckets: Map<string, V>[]): IdMap<V> {
     const runs = Array.from({ length: Math.ceil(ids.length / runLength) }, (_, i) =>
       ids.slice(i * runLength, (i + 1) * runLength),
     );

@@ -18,6 +18,8 @@ function writtenByStringify({ playlists, known }: Library): string {
 
 const atOnce = () => Promise.resolve();
 
+const documentText = async (library: Library) => String(await libraryDocumentInSlices(library, atOnce));
+
 afterEach(() => {
   vi.restoreAllMocks();
 });
@@ -48,7 +50,7 @@ describe("the library document", () => {
       },
     ],
   ])("is what JSON.stringify writes: %s", async (_, library) => {
-    const document = await libraryDocumentInSlices(library, atOnce);
+    const document = await documentText(library);
     expect(document).toBe(writtenByStringify(library));
   });
 
@@ -57,16 +59,20 @@ describe("the library document", () => {
       playlists: [{ id: "p1", name: "One", songs: [song(1), song(2)] }],
       known: IdMap.of([song(3), song(1)].map((s) => [s.id, s])),
     });
-    await expect(libraryDocumentInSlices(parseLibrary(text), atOnce)).resolves.toBe(text);
+    await expect(documentText(parseLibrary(text))).resolves.toBe(text);
   });
 
   test("reflects a changed playlist while reusing the text of the others", async () => {
     const kept: Playlist = { id: "p1", name: "One", songs: [song(1)] };
     const changed: Playlist = { id: "p2", name: "Two", songs: [] };
     const before = { playlists: [kept, changed], known: IdMap.of<Song>([]) };
-    await libraryDocumentInSlices(before, atOnce);
+    const first = await libraryDocumentInSlices(before, atOnce);
     const after = { playlists: [kept, { ...changed, songs: [song(2)] }], known: IdMap.of([[song(2).id, song(2)]]) };
-    await expect(libraryDocumentInSlices(after, atOnce)).resolves.toBe(writtenByStringify(after));
+    const second = await libraryDocumentInSlices(after, atOnce);
+    expect(String(second)).toBe(writtenByStringify(after));
+    // The kept playlist's piece is the same object, so what was derived from it stays.
+    expect(second.pieces).toContain(first.pieces[1]);
+    expect(second.pieces).not.toContain(first.pieces[3]);
   });
 
   test("reflects every change of the known songs, also where most of their text is kept", async () => {
@@ -81,7 +87,7 @@ describe("the library document", () => {
       await libraryDocumentInSlices({ playlists: [], known }, atOnce);
       known = change(known);
       const library = { playlists: [], known };
-      await expect(libraryDocumentInSlices(library, atOnce)).resolves.toBe(writtenByStringify(library));
+      await expect(documentText(library)).resolves.toBe(writtenByStringify(library));
     }
   });
 
@@ -94,7 +100,7 @@ describe("the library document", () => {
       known: IdMap.of(known.map((s) => [s.id, s])),
     };
     const pause = vi.fn(atOnce);
-    const document = await libraryDocumentInSlices(library, pause);
+    const document = String(await libraryDocumentInSlices(library, pause));
     expect(pause.mock.calls.length).toBeGreaterThan(10);
     expect(document).toBe(writtenByStringify(library));
   });

@@ -3,6 +3,7 @@
 
 import { IdMap } from "./idCollections";
 import type { Song, Track } from "./records";
+import { PiecedText, TextPiece } from "./piecedText";
 import { sliceBreaks } from "./slices";
 
 export interface Playlist {
@@ -39,14 +40,15 @@ export function parseLibrary(text: string): Library {
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: IdMap.of(Object.entries(known as Record<string, Song>)) };
+  return { playlists: playlists as Playlist[], known: IdMap.ofRecord(known as Record<string, Song>) };
 }
 
 // Records are never changed in place, so the text written for a record stays
 // right for as long as the record lives; so does the text of a run of known
 // songs (see IdMap.idRuns). A save after one change serialises only what
-// changed and joins the texts kept for everything else.
+// changed and reuses the pieces kept for everything else.
 const recordTexts = new WeakMap<object, string>();
+const recordPieces = new WeakMap<object, TextPiece>();
 
 function remembered<T extends object>(record: T, serialise: (record: T) => string): string {
   let text = recordTexts.get(record);
@@ -55,6 +57,15 @@ function remembered<T extends object>(record: T, serialise: (record: T) => strin
     recordTexts.set(record, text);
   }
   return text;
+}
+
+function rememberedPiece<T extends object>(record: T, serialise: (record: T) => string): TextPiece {
+  let piece = recordPieces.get(record);
+  if (piece === undefined) {
+    piece = new TextPiece(serialise(record));
+    recordPieces.set(record, piece);
+  }
+  return piece;
 }
 
 /** JSON.stringify's text for any value, kept for records. A document written
@@ -87,40 +98,52 @@ function playlistJson(playlist: Playlist): string {
   ].join(",")}}`;
 }
 
-const rememberedPlaylist = (playlist: Playlist) => remembered(playlist, playlistJson);
+const playlistPiece = (playlist: Playlist) => rememberedPiece(playlist, playlistJson);
 
 /** The known songs of a run of ids, as members of the document's `known`. */
-function knownRunJson(known: SongMap, run: readonly string[]): string {
-  return remembered(run, () => run.map((id) => `${JSON.stringify(id)}:${valueJson(known.get(id))}`).join(","));
+function knownRunPiece(known: SongMap, run: readonly string[]): TextPiece {
+  return rememberedPiece(run, () => run.map((id) => `${JSON.stringify(id)}:${valueJson(known.get(id))}`).join(","));
 }
 
-function assemble(playlists: string[], known: string[]): string {
-  return `{"playlists":[${playlists.join(",")}],"known":{${known.join(",")}}}`;
+const documentStart = new TextPiece('{"playlists":[');
+const playlistsEnd = new TextPiece('],"known":{');
+const documentEnd = new TextPiece("}}");
+const comma = new TextPiece(",");
+
+function separated(pieces: readonly TextPiece[]): TextPiece[] {
+  return pieces.flatMap((piece, i) => (i === 0 ? [piece] : [comma, piece]));
 }
 
 /** The library document, built in slices of a few milliseconds with `pause`
  * between them, so that the first save of a large library (nothing
- * remembered yet) never holds the page for long. */
+ * remembered yet) never holds the page for long. Its pieces are those of
+ * the playlists and of the runs of known songs, the same objects for as long
+ * as those do not change. */
 export async function libraryDocumentInSlices(
   { playlists, known }: Library,
   pause: () => Promise<void>,
-): Promise<string> {
+): Promise<PiecedText> {
   const breakIfDue = sliceBreaks(pause);
-  const inSlices = async <T>(items: Iterable<T>, serialise: (item: T) => string): Promise<string[]> => {
-    const texts: string[] = [];
+  const inSlices = async <T>(items: Iterable<T>, piece: (item: T) => TextPiece): Promise<TextPiece[]> => {
+    const pieces: TextPiece[] = [];
     for (const item of items) {
-      texts.push(serialise(item));
+      pieces.push(piece(item));
       // Checked after every item: a playlist of thousands of songs is one
       // item, and the clock costs far less than any item.
       const due = breakIfDue();
       if (due) await due;
     }
-    return texts;
+    return pieces;
   };
-  return assemble(
-    await inSlices(playlists, rememberedPlaylist),
-    await inSlices(known.idRuns(), (run) => knownRunJson(known, run)),
-  );
+  const playlistPieces = await inSlices(playlists, playlistPiece);
+  const knownPieces = await inSlices(known.idRuns(), (run) => knownRunPiece(known, run));
+  return new PiecedText([
+    documentStart,
+    ...separated(playlistPieces),
+    playlistsEnd,
+    ...separated(knownPieces),
+    documentEnd,
+  ]);
 }
 
 /** A random version-4 UUID. Built from getRandomValues, which unlike
