@@ -38,10 +38,6 @@ std::unique_ptr<App> NewApp() {
     return app;
 }
 
-std::filesystem::path App::audioPath(const std::string& id) const {
-    return audioDir / (id + "." + std::string(audioExt));
-}
-
 void App::startup(Shell* shell) {
     ctx.store(shell);
     removeReplacedExe();

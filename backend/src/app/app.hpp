@@ -15,6 +15,11 @@
 
 #include "core/error.hpp"
 #include "core/records.hpp"
+#include "media/ytdlp.hpp"
+#include "offline/downloads.hpp"
+#include "offline/library_file.hpp"
+#include "stream/resolve.hpp"
+#include "stream/stream_cache.hpp"
 
 namespace httplib {
 struct Request;
@@ -26,19 +31,10 @@ namespace mervo {
 class HttpClient;
 class Shell;
 struct ToolPrograms;
-struct streamEntry;
 
 // An HTTP handler of the asset server, and a middleware that wraps one.
 using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 using HttpMiddleware = std::function<HttpHandler(HttpHandler next)>;
-
-// How long one yt-dlp run may go on before it is stopped with everything it
-// started: in all, or (for long work) without its progress moving.
-struct YtdlpLimit {
-    std::optional<std::chrono::steady_clock::duration> total;
-    std::function<std::uint64_t()> progress;
-    std::chrono::steady_clock::duration stall{};
-};
 
 // The one application record of the process. Every bound operation runs on
 // a thread of its own, so the record is shared by all of them: the fields set
@@ -99,6 +95,8 @@ public:
     void updateYtDlp();
     // The tool programs as set-up knows them.
     ToolPrograms tools() const;
+    // The audio folder as the downloads know it.
+    SongFolder songFolder();
     void removeReplacedExe();
     std::filesystem::path audioPath(const std::string& id) const;
 
@@ -123,24 +121,17 @@ public:
 
     // Turns a video id into the address of its audio; replaceable so tests
     // can stand in for the video service.
-    std::function<Result<streamSrc>(const std::string& id)> resolve;
+    StreamResolver resolve;
     // The one HTTPS client of stream fetches, shared by all of them.
     std::shared_ptr<const HttpClient> streamClient;
 
-    std::mutex streamMu;  // guards streams and streamOrder
-    std::map<std::string, std::shared_ptr<streamEntry>> streams;
-    std::vector<std::string> streamOrder;  // least recently requested first
-    void markStreamUsed(const std::string& id);  // with streamMu held
+    // The streams in memory; their loads run on threads of their own.
+    StreamCache streamCache{[this](const std::string& id) { return loadStream(id); }};
 
     std::mutex cacheMu;  // serialises trimming of downloads
     std::mutex setupMu;  // one tool job at a time: an installation or the refresh
 
-    // Orders library saves, which may overlap: each takes the next number
-    // when it starts, and only a save newer than the last one renamed into
-    // place may replace library.json.
-    std::mutex libraryMu;  // guards librarySavesStarted and libraryNewestInPlace
-    std::uint64_t librarySavesStarted = 0;
-    std::uint64_t libraryNewestInPlace = 0;
+    LibrarySaves librarySaves;  // orders overlapping saves of library.json
 };
 
 // Builds the record: data folders, the search path, the tool names and the

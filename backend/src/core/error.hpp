@@ -33,6 +33,11 @@ inline std::unexpected<Error> fail(std::string message) {
     return std::unexpected<Error>(Error(std::move(message)));
 }
 
+// A failure in words of its own that keeps the lower error it came from.
+inline std::unexpected<Error> failBecause(std::string message, Error cause) {
+    return std::unexpected<Error>(Error(std::move(message), std::move(cause)));
+}
+
 // "context: cause" with the cause kept, like wrapping an error with %w.
 inline std::unexpected<Error> wrap(std::string context, Error cause) {
     std::string message = std::move(context) + ": " + cause.message();

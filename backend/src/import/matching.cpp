@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "core/text.hpp"
 
 namespace mervo {
@@ -59,7 +58,7 @@ BestMatch bestMatch(const std::vector<Song>& candidates, std::string_view title,
     return {*best, bestScore <= acceptanceLimit};
 }
 
-Result<Song> App::Match(const Track& track) {
+Result<Song> matchTrack(const Track& track, const SongSearch& search) {
     auto candidates = search(matchQuery(track), resultsScored);
     if (!candidates) return std::unexpected(candidates.error());
     BestMatch match = bestMatch(*candidates, track.title, track.duration);

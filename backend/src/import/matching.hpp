@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/records.hpp"
 
 namespace mervo {
@@ -39,5 +41,13 @@ struct BestMatch {
 // only one of the two titles has, a bonus for the video service's artist
 // channels. The lowest score wins; the earlier candidate wins a tie.
 BestMatch bestMatch(const std::vector<Song>& candidates, std::string_view title, std::int64_t duration);
+
+// Finds the first count results of a query on the video service.
+using SongSearch = std::function<Result<std::vector<Song>>(const std::string& query, int count)>;
+
+// The song that plays the track: the best of the search's candidates for it,
+// with the track's own names. "no match for Artist – Title" when none is
+// acceptable.
+Result<Song> matchTrack(const Track& track, const SongSearch& search);
 
 }  // namespace mervo

@@ -1,6 +1,7 @@
+#include "import/playlist_files.hpp"
+
 #include <system_error>
 
-#include "app/app.hpp"
 #include "import/playlist.hpp"
 #include "platform/files.hpp"
 #include "platform/shell.hpp"
@@ -24,8 +25,7 @@ std::string defaultPlaylistFolder() {
 
 }  // namespace
 
-Result<std::optional<std::vector<std::string>>> App::PickPlaylists() {
-    Shell* shell = ctx.load();
+Result<std::optional<std::vector<std::string>>> pickPlaylists(Shell* shell) {
     // Without a shell (a call from the command line, or before start-up has
     // run) there is no window to show a dialog over.
     if (shell == nullptr) return fail("can't show a file dialog: no window is open");
@@ -37,7 +37,7 @@ Result<std::optional<std::vector<std::string>>> App::PickPlaylists() {
     });
 }
 
-Result<ImportedPlaylist> App::ReadPlaylist(const std::string& path) {
+Result<ImportedPlaylist> readPlaylist(const std::string& path) {
     auto content = readWholeFile(path);
     if (!content) return std::unexpected(content.error());
     return parsePlaylist(playlistName(path), std::move(*content));

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.hpp"
 #include "core/constants.hpp"
 #include "core/text.hpp"
 #include "platform/default_browser.hpp"
@@ -86,14 +85,15 @@ std::string cookiesFromBrowser() {
     return name;
 }
 
-Result<std::string> App::ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit) {
+Result<std::string> runYtdlpWithCookies(const std::string& program, const std::vector<std::string>& args,
+                                        const YtdlpLimit& limit) {
     std::string source = cookiesFromBrowser();
-    if (source.empty()) return ytdlp(args, limit);
+    if (source.empty()) return runYtdlp(program, args, limit);
     std::vector<std::string> withCookies{"--cookies-from-browser", source};
     withCookies.insert(withCookies.end(), args.begin(), args.end());
     // A browser yt-dlp cannot read is no reason to fail: the plain run decides.
-    if (auto output = ytdlp(withCookies, limit)) return output;
-    return ytdlp(args, limit);
+    if (auto output = runYtdlp(program, withCookies, limit)) return output;
+    return runYtdlp(program, args, limit);
 }
 
 }  // namespace mervo

@@ -2,7 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/error.hpp"
+#include "media/ytdlp.hpp"
 #include "platform/search_path.hpp"
 
 namespace mervo {
@@ -12,6 +15,11 @@ namespace mervo {
 // browsers that yt-dlp does not know by name. Worked out afresh on every
 // call and never fails: anything missing on the way gives "".
 std::string cookiesFromBrowser();
+
+// Runs yt-dlp as runYtdlp does, first with the default browser's cookies
+// when there are any; if that run fails, once more without them.
+Result<std::string> runYtdlpWithCookies(const std::string& program, const std::vector<std::string>& args,
+                                        const YtdlpLimit& limit = {});
 
 // What the platform's default-browser query printed, "" when it printed
 // nothing or could not run.

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "config/settings.hpp"
 #include "core/constants.hpp"
 #include "core/text.hpp"
@@ -70,16 +69,16 @@ std::vector<Song> parseSearchResults(std::string_view output, std::string_view t
     return songs;
 }
 
-Result<std::vector<Song>> App::search(const std::string& query, int count) {
+Result<std::vector<Song>> searchSongs(const std::string& program, const std::string& query, int count,
+                                      std::chrono::steady_clock::duration timeLimit) {
     std::string_view trimmed = trimSpace(query);
     if (trimmed.empty()) return std::vector<Song>{};
-    auto output = ytdlp({"--flat-playlist", "--print", "%(id)s\t%(title)s\t%(channel)s\t%(duration)s",
-                         fmt::format("ytsearch{}:{}", count, trimmed)},
-                        {.total = lookupTimeLimit});
+    auto output = runYtdlp(program,
+                           {"--flat-playlist", "--print", "%(id)s\t%(title)s\t%(channel)s\t%(duration)s",
+                            fmt::format("ytsearch{}:{}", count, trimmed)},
+                           {.total = timeLimit});
     if (!output) return std::unexpected(output.error());
     return parseSearchResults(*output, thumbnailBase());
 }
-
-Result<std::vector<Song>> App::Search(const std::string& query) { return search(query, 15); }
 
 }  // namespace mervo

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "core/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
@@ -41,8 +40,9 @@ std::string limitMessage(const YtdlpLimit& limit) {
 
 }  // namespace
 
-Result<std::string> App::ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit) {
-    Command command{.program = ytDlp, .args = {"--no-warnings"}};
+Result<std::string> runYtdlp(const std::string& program, const std::vector<std::string>& args,
+                             const YtdlpLimit& limit) {
+    Command command{.program = program, .args = {"--no-warnings"}};
     command.args.insert(command.args.end(), args.begin(), args.end());
     command.deadline = limit.total;
     command.progress = limit.progress;
@@ -50,7 +50,7 @@ Result<std::string> App::ytdlp(const std::vector<std::string>& args, const Ytdlp
     hideWindow(command);
 
     auto run = runCommand(command);
-    if (!run) return fail(ytdlpError("", run.error().message()));
+    if (!run) return failBecause(ytdlpError("", run.error().message()), run.error());
     if (run->killed) return fail(limitMessage(limit));
     if (!run->succeeded()) return fail(ytdlpError(run->errors, run->statusText()));
     if (run->outputCut) return fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20));

@@ -1,10 +1,30 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/error.hpp"
+
 namespace mervo {
+
+// How long one yt-dlp run may go on before it is stopped with everything it
+// started: in all, or (for long work) without its progress moving.
+struct YtdlpLimit {
+    std::optional<std::chrono::steady_clock::duration> total;
+    std::function<std::uint64_t()> progress;
+    std::chrono::steady_clock::duration stall{};
+};
+
+// Runs the yt-dlp program (a name or path) with "--no-warnings" and args,
+// within the limit, and gives what it printed; a failed run gives its one
+// readable line (ytdlpError).
+Result<std::string> runYtdlp(const std::string& program, const std::vector<std::string>& args,
+                             const YtdlpLimit& limit = {});
 
 // The one readable line for a failed yt-dlp run: the text after the last
 // "ERROR: " line of its error output; else the whole trimmed error output;

@@ -1,12 +1,15 @@
+#include "offline/downloads.hpp"
+
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "config/settings.hpp"
 #include "core/constants.hpp"
 #include "core/text.hpp"
+#include "media/cookies.hpp"
 #include "offline/song_files.hpp"
+#include "offline/trimming.hpp"
 #include "platform/files.hpp"
 
 namespace mervo {
@@ -30,34 +33,42 @@ std::uint64_t downloadedBytes(const std::filesystem::path& audioDir, const std::
     return total;
 }
 
+// yt-dlp's arguments that download the video's best m4a audio to output.
+std::vector<std::string> downloadArguments(const std::string& id, const std::filesystem::path& output) {
+    // The download is the song's first use; trimming goes by its time, so
+    // yt-dlp must not set it to the video's upload time.
+    return {"-f",
+            fmt::format("bestaudio[ext={}]", audioExt),
+            "--no-progress",
+            "--quiet",
+            "--no-mtime",
+            "-o",
+            output.string(),
+            watchAddress(id)};
+}
+
 }  // namespace
 
-Result<std::vector<std::string>> App::Download(const std::string& id, std::int64_t cacheLimit) {
+Result<std::vector<std::string>> downloadSong(const SongFolder& songs, const std::string& id, std::int64_t cacheLimit) {
     if (auto valid = checkVideoID(id); !valid) return std::unexpected(valid.error());
     std::error_code unreadable;
     // Already on disk: leave its time alone, it was not played.
-    if (std::filesystem::exists(audioPath(id), unreadable)) return std::vector<std::string>{};
+    if (std::filesystem::exists(songPath(songs.audioDir, id), unreadable)) return std::vector<std::string>{};
 
-    std::filesystem::path output = audioDir / (id + ".%(ext)s");
-    auto run = ytdlpWithCookies({
-        "-f", fmt::format("bestaudio[ext={}]", audioExt),
-        "--no-progress",
-        "--quiet",
-        // The download is the song's first use; trimming goes by this time.
-        "--no-mtime",
-        "-o", output.string(),
-        watchAddress(id),
-    }, {.progress = [this, id] { return downloadedBytes(audioDir, id); }, .stall = downloadStallLimit});
+    std::filesystem::path output = songs.audioDir / (id + ".%(ext)s");
+    YtdlpLimit stalls{.progress = [&audioDir = songs.audioDir, id] { return downloadedBytes(audioDir, id); },
+                      .stall = songs.stallLimit};
+    auto run = runYtdlpWithCookies(songs.ytDlp, downloadArguments(id, output), stalls);
     if (!run) return std::unexpected(run.error());
-    return trimCache(cacheLimit, id);
+    return trimSongs(songs.audioDir, songs.cacheMu, cacheLimit, id);
 }
 
-Status App::DeleteDownload(const std::string& id) {
+Status deleteSong(const std::filesystem::path& audioDir, const std::string& id) {
     if (auto valid = checkVideoID(id); !valid) return valid;
-    return removeFile(audioPath(id));
+    return removeFile(songPath(audioDir, id));
 }
 
-std::vector<std::string> App::Downloaded() {
+std::vector<std::string> downloadedSongs(const std::filesystem::path& audioDir) {
     std::vector<std::string> ids;
     auto entries = listFolder(audioDir);
     if (!entries) return ids;
@@ -72,7 +83,7 @@ std::vector<std::string> App::Downloaded() {
     return ids;
 }
 
-std::int64_t App::DiskUsage() {
+std::int64_t audioFolderSize(const std::filesystem::path& audioDir) {
     std::int64_t total = 0;
     auto entries = listFolder(audioDir, [](std::string_view) { return true; });
     if (!entries) return total;

@@ -1,7 +1,8 @@
-#include <algorithm>
-#include <mutex>
+#include "offline/trimming.hpp"
 
-#include "app/app.hpp"
+#include <algorithm>
+#include <chrono>
+
 #include "offline/song_files.hpp"
 #include "platform/files.hpp"
 #include "platform/log.hpp"
@@ -34,7 +35,8 @@ std::pair<std::vector<file>, std::int64_t> songFiles(const std::filesystem::path
 
 }  // namespace
 
-std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::string& protectedID) {
+std::vector<std::string> trimSongs(const std::filesystem::path& audioDir, std::mutex& cacheMu, std::int64_t cacheLimit,
+                                   const std::string& protectedID) {
     std::vector<std::string> removed;
     if (cacheLimit <= 0) return removed;
     std::lock_guard lock(cacheMu);
@@ -43,7 +45,7 @@ std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::stri
     for (const file& song : files) {
         if (total <= cacheLimit) break;
         if (song.id == protectedID) continue;
-        if (auto gone = removeFile(audioPath(song.id)); !gone) {
+        if (auto gone = removeFile(songPath(audioDir, song.id)); !gone) {
             // Left in place; a newer song may go instead.
             logf("evict {}: {}", song.id, gone.error().message());
             continue;
@@ -53,7 +55,5 @@ std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::stri
     }
     return removed;
 }
-
-std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) { return trimCache(cacheLimit, ""); }
 
 }  // namespace mervo

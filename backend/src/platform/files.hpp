@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,30 @@ Status createFolders(const std::filesystem::path& folder, unsigned mode);
 // std::fopen for a path as the system spells it: on Windows the narrow
 // functions speak the ANSI code page, which cannot name every file.
 std::FILE* openCFile(const std::filesystem::path& path, const char* mode);
+
+// A file written through the C library's buffer, closed when it goes out of
+// scope. Its errors name the step, the path and the system's reason.
+class OutputFile {
+public:
+    // Opens the file with an fopen mode: "wb" creates or truncates it, "ab"
+    // appends to it.
+    static Result<OutputFile> open(const std::filesystem::path& path, const char* mode);
+
+    Status write(std::string_view bytes);
+    // Closes the file now with close's own result, which can report a late
+    // write failure; going out of scope closes it without one.
+    Status close();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    OutputFile(std::unique_ptr<std::FILE, Closer> file, std::filesystem::path path)
+        : file_(std::move(file)), path_(std::move(path)) {}
+
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::filesystem::path path_;
+};
 
 }  // namespace mervo

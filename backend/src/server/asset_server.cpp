@@ -18,6 +18,7 @@
 #include "core/text.hpp"
 #include "platform/files.hpp"
 #include "server/guarded_server.hpp"
+#include "server/plain_text.hpp"
 #include "server/request_checks.hpp"
 
 namespace mervo {
@@ -72,11 +73,6 @@ std::string contentSecurityPolicy() {
         "media-src 'self'; connect-src 'self'; font-src 'self'; object-src 'none'; base-uri 'none'; "
         "form-action 'none'; frame-ancestors 'none'",
         thumbnailOrigin());
-}
-
-void answerText(httplib::Response& response, int status, std::string_view text) {
-    response.status = status;
-    response.set_content(std::string(text), "text/plain; charset=utf-8");
 }
 
 int statusFor(CallOutcome::Kind kind) {
@@ -303,10 +299,7 @@ struct AssetServer::Impl {
         std::string line = fmt::format("{} {} {} {}\n", method, path, range.empty() ? "-" : range, status);
         std::lock_guard lock(requestLogMu);
         // Binary: the same bytes on every system, no "\r" added on Windows.
-        if (FILE* log = openCFile(requestLog, "ab")) {
-            std::fputs(line.c_str(), log);
-            std::fclose(log);
-        }
+        if (auto log = OutputFile::open(requestLog, "ab")) (void)log->write(line);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include "server/byte_ranges.hpp"
+#include "server/plain_text.hpp"
 
 namespace mervo {
 
@@ -49,11 +50,6 @@ Conditions conditionsOf(const httplib::Request& request) {
 }
 
 }  // namespace
-
-void answerPlainText(httplib::Response& response, int status, std::string_view text) {
-    response.status = status;
-    response.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
-}
 
 void serveContent(const httplib::Request& request, httplib::Response& response, ServedContent content) {
     response.set_header("Accept-Ranges", "bytes");

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+// A route that serves content refuses in plain text.
+#include "server/plain_text.hpp"
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -30,8 +33,5 @@ struct ServedContent {
 // the headers alone. The body goes out through the writer, slice by slice,
 // so nothing of the content is copied into the answer.
 void serveContent(const httplib::Request& request, httplib::Response& response, ServedContent content);
-
-// A plain-text answer: the text and a line feed.
-void answerPlainText(httplib::Response& response, int status, std::string_view text);
 
 }  // namespace mervo

@@ -1,27 +1,15 @@
 #include "server/guarded_server.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include "platform/open_file.hpp"
-#include "platform/socket_send.hpp"
+#include "platform/sockets.hpp"
+#include "server/plain_text.hpp"
 #include "server/request_head.hpp"
 
 namespace mervo {
@@ -35,98 +23,10 @@ using namespace std::chrono_literals;
 // of the connection that the handler runs on.
 thread_local bool closeRequested = false;
 
-#ifdef _WIN32
-#ifndef WSA_FLAG_NO_HANDLE_INHERIT
-#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
-#endif
+SocketHandle handle(socket_t sock) { return static_cast<SocketHandle>(sock); }
 
-int pollSocket(pollfd* fds, int count, int milliseconds) { return ::WSAPoll(fds, count, milliseconds); }
-void closeSocket(socket_t sock) { ::closesocket(sock); }
-void shutdownSocket(socket_t sock) { ::shutdown(sock, SD_BOTH); }
-constexpr int sendFlags = 0;
-
-// No child process inherits the listening socket.
-socket_t newStreamSocket() {
-    return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-}
-
-// SO_REUSEADDR on Windows lets another program take a port in use, so the
-// port is claimed exclusively instead.
-void claimPortAlone(socket_t sock) {
-    BOOL yes = TRUE;
-    ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-}
-#else
-int pollSocket(pollfd* fds, int count, int milliseconds) {
-    int ready;
-    while ((ready = ::poll(fds, static_cast<nfds_t>(count), milliseconds)) < 0 && errno == EINTR) {
-    }
-    return ready;
-}
-void closeSocket(socket_t sock) { ::close(sock); }
-void shutdownSocket(socket_t sock) { ::shutdown(sock, SHUT_RDWR); }
-constexpr int sendFlags = MSG_NOSIGNAL;
-
-socket_t newStreamSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
-
-// Only the standard reuse of a port whose last connections are still
-// closing; never SO_REUSEPORT, which would let a second Mervo on the same
-// remembered port split the page's requests with this one.
-void claimPortAlone(socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-#endif
-
-// An answer's head and body go out as they are written: waiting to gather
-// more would hold a range's last bytes until the client acknowledges the
-// head, which a client may delay by tens of milliseconds. A send that makes
-// no progress for the timeout fails, so the sends need no wait before them.
-void prepareForAnswers(socket_t sock, std::chrono::milliseconds sendTimeout) {
-    int yes = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
-#ifdef _WIN32
-    DWORD timeout = static_cast<DWORD>(sendTimeout.count());
-#else
-    timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(sendTimeout.count() / 1000);
-    timeout.tv_usec = static_cast<suseconds_t>(sendTimeout.count() % 1000 * 1000);
-#endif
-    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-}
-
-int waitFor(socket_t sock, short events, std::chrono::milliseconds timeout) {
-    pollfd watched{};
-    watched.fd = sock;
-    watched.events = events;
-    return pollSocket(&watched, 1, static_cast<int>(timeout.count()));
-}
-
-bool endpointOf(socket_t sock, bool peer, std::string& ip, int& port) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    auto* raw = reinterpret_cast<sockaddr*>(&address);
-    if ((peer ? ::getpeername(sock, raw, &length) : ::getsockname(sock, raw, &length)) != 0) return false;
-    char text[INET6_ADDRSTRLEN] = "";
-    if (address.ss_family == AF_INET) {
-        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        port = ntohs(v4.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        port = ntohs(v6.sin6_port);
-    } else {
-        return false;
-    }
-    ip = text;
-    return true;
-}
-
-std::string plainAnswer(int status, std::string_view reason, std::string_view text) {
-    return fmt::format(
-        "HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-        status, reason, text.size(), text);
+int waitFor(socket_t sock, SocketEvent event, std::chrono::milliseconds timeout) {
+    return waitForSocket(handle(sock), event, timeout);
 }
 
 // One connection's bytes: the loop reads each head into it, the library
@@ -158,7 +58,7 @@ public:
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left <= 0ms || listener == INVALID_SOCKET) return Head::ended;
             // Wakes now and then to see whether the server is stopping.
-            int ready = waitFor(sock_, POLLIN, std::min<std::chrono::milliseconds>(left, 100ms));
+            int ready = waitFor(sock_, SocketEvent::readable, std::min<std::chrono::milliseconds>(left, 100ms));
             if (ready < 0 || (ready > 0 && receive() <= 0)) return Head::ended;
         }
     }
@@ -199,10 +99,10 @@ public:
     }
 
     bool is_readable() const override {
-        return receivedRead_ < received_.size() || waitFor(sock_, POLLIN, limits_.ioTimeout) > 0;
+        return receivedRead_ < received_.size() || waitFor(sock_, SocketEvent::readable, limits_.ioTimeout) > 0;
     }
 
-    bool is_writable() const override { return waitFor(sock_, POLLOUT, limits_.ioTimeout) > 0; }
+    bool is_writable() const override { return waitFor(sock_, SocketEvent::writable, limits_.ioTimeout) > 0; }
 
     ssize_t read(char* destination, size_t size) override {
         if (headRead_ < head_.size()) return copyOut(head_, headRead_, destination, size);
@@ -211,7 +111,7 @@ public:
         if (receivedRead_ == received_.size()) {
             received_.clear();
             receivedRead_ = 0;
-            if (waitFor(sock_, POLLIN, limits_.ioTimeout) <= 0) return -1;
+            if (waitFor(sock_, SocketEvent::readable, limits_.ioTimeout) <= 0) return -1;
             if (ssize_t got = receive(); got <= 0) return got;
         }
         ssize_t copied = copyOut(received_, receivedRead_, destination, size);
@@ -222,7 +122,7 @@ public:
     ssize_t write(const char* bytes, size_t size) override {
         if (sentAhead_ > 0) return static_cast<ssize_t>(countSentAhead(size));
         size = std::min<size_t>(size, 1 << 30);
-        return ::send(sock_, bytes, static_cast<int>(size), sendFlags);
+        return static_cast<ssize_t>(sendSome(handle(sock_), std::string_view(bytes, size)));
     }
 
     // Sends a slice of a file for the library. It writes the answer and
@@ -241,21 +141,19 @@ public:
 
 private:
     struct Endpoint {
-        bool known = false;
-        std::string ip;
-        int port = 0;
+        std::optional<SocketEndpoint> known;
 
-        void get(socket_t sock, bool peer, std::string& ipOut, int& portOut) {
-            if (!known) known = endpointOf(sock, peer, ip, port);
-            ipOut = ip;
-            portOut = port;
+        void get(socket_t sock, bool peer, std::string& ip, int& port) {
+            if (!known) known = socketEndpoint(handle(sock), peer);
+            ip = known ? known->ip : "";
+            port = known ? known->port : 0;
         }
     };
 
     // Sends a slice of a file from the file itself, going on after short sends.
     bool sendFileBytes(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
         while (length > 0) {
-            std::int64_t sent = file.sendSome(static_cast<std::uintptr_t>(sock_), offset, length);
+            std::int64_t sent = file.sendSome(handle(sock_), offset, length);
             if (sent <= 0) return false;
             offset += static_cast<std::uint64_t>(sent);
             length -= static_cast<std::uint64_t>(sent);
@@ -266,8 +164,7 @@ private:
     // Sends both, going on after short sends.
     bool sendPieces(std::string_view first, std::string_view second, bool moreFollows) {
         while (!first.empty() || !second.empty()) {
-            std::int64_t sent =
-                sendBuffers(static_cast<std::uintptr_t>(sock_), first, second.substr(0, 1 << 30), moreFollows);
+            std::int64_t sent = sendBuffers(handle(sock_), first, second.substr(0, 1 << 30), moreFollows);
             if (sent <= 0) return false;
             size_t fromFirst = std::min(static_cast<size_t>(sent), first.size());
             first.remove_prefix(fromFirst);
@@ -284,7 +181,7 @@ private:
 
     ssize_t receive() {
         char chunk[16 * 1024];
-        auto got = ::recv(sock_, chunk, sizeof chunk, 0);
+        auto got = static_cast<ssize_t>(receiveSome(handle(sock_), chunk, sizeof chunk));
         if (got > 0) received_.append(chunk, static_cast<size_t>(got));
         return got;
     }
@@ -320,23 +217,17 @@ GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
 
 Result<int> GuardedServer::listenOnLoopback(int port) {
     std::string where = port == 0 ? "127.0.0.1" : fmt::format("127.0.0.1:{}", port);
-    socket_t sock = newStreamSocket();
-    if (sock == INVALID_SOCKET) return fail(fmt::format("can't listen on {}: no socket", where));
+    SocketHandle sock = newStreamSocket();
+    if (sock == noSocket) return fail(fmt::format("can't listen on {}: no socket", where));
     claimPortAlone(sock);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string ip;
-    int bound = 0;
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(sock, limits_.backlog) != 0 || !endpointOf(sock, false, ip, bound)) {
+    auto bound = listenOnLoopbackPort(sock, port, limits_.backlog) ? socketEndpoint(sock, false) : std::nullopt;
+    if (!bound) {
         closeSocket(sock);
         return fail(port == 0 ? "can't listen on 127.0.0.1: no free port"
                               : fmt::format("can't listen on {}: the port is taken or not allowed", where));
     }
-    svr_sock_ = sock;
-    return bound;
+    svr_sock_ = static_cast<socket_t>(sock);
+    return bound->port;
 }
 
 std::string GuardedServer::keepAliveValue() const {
@@ -354,15 +245,21 @@ bool GuardedServer::sendFileSlice(httplib::DataSink& sink, const OpenFile& file,
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
-    prepareForAnswers(sock, limits_.ioTimeout);
+    // An answer's head and body go out as they are written: waiting to gather
+    // more would hold a range's last bytes until the client acknowledges the
+    // head, which a client may delay by tens of milliseconds. A send that
+    // makes no progress for the timeout fails, so the sends need no wait
+    // before them.
+    sendPromptly(handle(sock), limits_.ioTimeout);
     if (open_.fetch_add(1) < limits_.connections) {
         serveConnection(sock);
     } else {
-        ConnectionStream(sock, limits_).sendAll(plainAnswer(503, "Service Unavailable", "too many connections\n"));
+        ConnectionStream(sock, limits_)
+            .sendAll(rawPlainTextAnswer(503, "Service Unavailable", "too many connections\n"));
     }
     open_.fetch_sub(1);
-    shutdownSocket(sock);
-    closeSocket(sock);
+    shutdownSocket(handle(sock));
+    closeSocket(handle(sock));
     return true;
 }
 
@@ -372,7 +269,8 @@ void GuardedServer::serveConnection(socket_t sock) {
         switch (stream.awaitHead(svr_sock_)) {
             case ConnectionStream::Head::ended: return;
             case ConnectionStream::Head::tooLarge:
-                stream.sendAll(plainAnswer(431, "Request Header Fields Too Large", "request header too large\n"));
+                stream.sendAll(
+                    rawPlainTextAnswer(431, "Request Header Fields Too Large", "request header too large\n"));
                 return;
             case ConnectionStream::Head::ready: break;
         }

@@ -71,7 +71,7 @@ Result<std::vector<std::vector<std::string>>> installCommands(const std::vector<
             "(on Debian: sudo apt install yt-dlp ffmpeg), then try again");
     }
     auto program = lookPath(installer->program);
-    if (!program) return fail(std::string(installer->unavailable));
+    if (!program) return failBecause(std::string(installer->unavailable), program.error());
 
     std::vector<std::vector<std::string>> commands;
     for (const std::string& tool : missing) {

@@ -51,7 +51,7 @@ Status BrowserShell::run(const WindowOptions& window) {
     auto completion = runCommand(Command{.program = browser_,
                                          .args = browserArguments(window, runningAsRoot(), primaryWorkArea()),
                                          .stop = stop_.get_token()});
-    if (!completion) return fail(fmt::format("can't start the browser: {}", completion.error().message()));
+    if (!completion) return wrap("can't start the browser", completion.error());
     if (completion->killed || completion->succeeded()) return {};
     std::string_view reason = completion->lastErrorLine();
     return fail(fmt::format("the browser {} ended with {}{}{}", browser_, completion->statusText(),

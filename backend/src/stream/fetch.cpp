@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "core/constants.hpp"
 #include "core/text.hpp"
 #include "platform/files.hpp"
@@ -42,7 +41,7 @@ std::vector<std::string> remuxArguments(const std::string& output) {
     return {"-v", "error", "-y", "-i", "pipe:0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", output};
 }
 
-Result<std::string> App::remux(const std::function<Result<std::string_view>()>& fetched) {
+Result<std::string> remuxStream(const std::string& ffmpeg, const std::function<Result<std::string_view>()>& fetched) {
     auto file = createTempFile("mervo-", "." + std::string(audioExt));
     if (!file) return std::unexpected(file.error());
     RemoveOnExit removeFile(*file);
@@ -52,23 +51,24 @@ Result<std::string> App::remux(const std::function<Result<std::string_view>()>& 
     Command command{.program = ffmpeg, .args = remuxArguments(file->string()), .laterInput = fetched};
     hideWindow(command);
     auto run = runCommand(command);
-    if (!run) return fail(fmt::format("ffmpeg: {} ", run.error().message()));
+    if (!run) return failBecause(fmt::format("ffmpeg: {} ", run.error().message()), run.error());
     if (!run->succeeded()) return fail(fmt::format("ffmpeg: {} {}", run->statusText(), trimSpace(run->errors)));
     return readWholeFile(*file);
 }
 
-Result<std::string> App::loadStream(const std::string& id) {
+Result<std::string> loadStreamAudio(const StreamResolver& resolve, const HttpClient& client, const std::string& ffmpeg,
+                                    const std::string& id) {
     auto source = resolve(id);
     if (!source) return std::unexpected(source.error());
     // ffmpeg takes a good part of a second to start, so it starts first and
     // gets ready while the stream downloads. Without it the fetch still runs.
     std::optional<Result<std::string>> fetched;
     auto fetch = [&]() -> Result<std::string_view> {
-        if (!fetched) fetched = fetchStream(*streamClient, source->url, source->headers);
+        if (!fetched) fetched = fetchStream(client, source->url, source->headers);
         if (!*fetched) return std::unexpected(fetched->error());
         return std::string_view(**fetched);
     };
-    auto remuxed = remux(fetch);
+    auto remuxed = remuxStream(ffmpeg, fetch);
     if (auto bytes = fetch(); !bytes) return std::unexpected(bytes.error());
     if (remuxed) return remuxed;
     logf("stream {}: remux failed, serving DASH as-is: {}", id, remuxed.error().message());

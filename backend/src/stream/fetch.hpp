@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
 #include "net/http_client.hpp"
+#include "stream/resolve.hpp"
 
 namespace mervo {
 
@@ -22,5 +25,14 @@ Result<std::string> fetchStream(const HttpClient& client, const std::string& url
 // ffmpeg's arguments that copy a fragmented m4a from standard input into an
 // MP4 file with its index at the front.
 std::vector<std::string> remuxArguments(const std::string& output);
+
+// Remuxes, with the ffmpeg program, the bytes that `fetched` gives once
+// ffmpeg has started; the remuxed file's bytes.
+Result<std::string> remuxStream(const std::string& ffmpeg, const std::function<Result<std::string_view>()>& fetched);
+
+// Resolves, fetches (with the client) and remuxes one stream. The remux
+// failing is no error: the fetched bytes are served as they came.
+Result<std::string> loadStreamAudio(const StreamResolver& resolve, const HttpClient& client, const std::string& ffmpeg,
+                                    const std::string& id);
 
 }  // namespace mervo

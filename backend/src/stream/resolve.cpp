@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
 
-#include "app/app.hpp"
 #include "config/settings.hpp"
 #include "core/constants.hpp"
+#include "media/cookies.hpp"
 #include "media/ytdlp.hpp"
 #include "net/web_address.hpp"
 
@@ -77,10 +77,11 @@ Result<streamSrc> parseStreamSrc(std::string_view output) {
     return streamSrc{std::move(addressLine), parseHeaders(headersText)};
 }
 
-Result<streamSrc> App::resolveStream(const std::string& id) {
+Result<streamSrc> resolveWithYtdlp(const std::string& program, const std::string& id,
+                                   std::chrono::steady_clock::duration timeLimit) {
     // A resolution that times out fails like any other, so the cache
     // replaces its entry at the next request.
-    auto output = ytdlpWithCookies(resolveArguments(id), {.total = lookupTimeLimit});
+    auto output = runYtdlpWithCookies(program, resolveArguments(id), {.total = timeLimit});
     if (!output) return std::unexpected(output.error());
     return parseStreamSrc(*output);
 }

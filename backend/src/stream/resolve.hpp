@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +20,13 @@ std::vector<std::string> resolveArguments(const std::string& id);
 // missing or unreadable are no error; a first line that is not an https
 // address is "yt-dlp returned no stream URL".
 Result<streamSrc> parseStreamSrc(std::string_view output);
+
+// Turns a video id into the address of its audio.
+using StreamResolver = std::function<Result<streamSrc>(const std::string& id)>;
+
+// Resolves the id with the yt-dlp program (and the browser's cookies),
+// within timeLimit. A resolution that times out fails like any other.
+Result<streamSrc> resolveWithYtdlp(const std::string& program, const std::string& id,
+                                   std::chrono::steady_clock::duration timeLimit);
 
 }  // namespace mervo

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/app.hpp"
-#include "core/constants.hpp"
-
 namespace mervo {
 
 void streamEntry::finish(Result<std::string> loaded) {
@@ -39,7 +36,7 @@ Result<std::shared_ptr<const std::string>> streamEntry::wait(std::stop_token can
     return data_;
 }
 
-std::shared_ptr<streamEntry> App::requestStream(const std::string& id) {
+std::shared_ptr<streamEntry> StreamCache::request(const std::string& id) {
     std::shared_ptr<streamEntry> entry;
     bool startLoad = false;
     {
@@ -53,12 +50,12 @@ std::shared_ptr<streamEntry> App::requestStream(const std::string& id) {
         markStreamUsed(id);
     }
     if (startLoad) {
-        std::thread([this, entry, id] { entry->finish(loadStream(id)); }).detach();
+        std::thread([this, entry, id] { entry->finish(load_(id)); }).detach();
     }
     return entry;
 }
 
-std::shared_ptr<const std::string> App::loadedStream(const std::string& id) {
+std::shared_ptr<const std::string> StreamCache::loaded(const std::string& id) {
     std::shared_ptr<streamEntry> entry;
     {
         std::lock_guard lock(streamMu);
@@ -71,7 +68,7 @@ std::shared_ptr<const std::string> App::loadedStream(const std::string& id) {
     return data ? *data : nullptr;
 }
 
-void App::markStreamUsed(const std::string& id) {
+void StreamCache::markStreamUsed(const std::string& id) {
     std::erase(streamOrder, id);
     streamOrder.push_back(id);
     while (streamOrder.size() > streamCacheSize) {
@@ -80,15 +77,6 @@ void App::markStreamUsed(const std::string& id) {
         streams.erase(streamOrder.front());
         streamOrder.erase(streamOrder.begin());
     }
-}
-
-Result<std::shared_ptr<const std::string>> App::streamAudio(std::stop_token cancel, const std::string& id) {
-    return requestStream(id)->wait(std::move(cancel));
-}
-
-void App::PrepareStream(const std::string& id) {
-    if (!isVideoID(id)) return;
-    std::thread([this, id] { (void)streamAudio({}, id); }).detach();
 }
 
 }  // namespace mervo

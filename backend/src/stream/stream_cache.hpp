@@ -1,11 +1,14 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -34,6 +37,32 @@ private:
     // One immutable buffer that every answer serves slices of.
     std::shared_ptr<const std::string> data_;
     std::optional<Error> err_;
+};
+
+// The streams held in memory: at most streamCacheSize of them, the least
+// recently requested evicted first. Any thread may call it; each load runs
+// on a thread of its own, so the loader must outlive the cache's loads.
+struct StreamCache {
+    // Loads one stream's bytes: resolution, fetch and remux.
+    using Loader = std::function<Result<std::string>(const std::string& id)>;
+
+    explicit StreamCache(Loader load) : load_(std::move(load)) {}
+
+    // The id's entry, its load started when it has none or its last load
+    // failed; the id made the most recent.
+    std::shared_ptr<streamEntry> request(const std::string& id);
+    // The id's bytes when its load has succeeded, the id made the most
+    // recent; null otherwise, and no load is started.
+    std::shared_ptr<const std::string> loaded(const std::string& id);
+
+    std::mutex streamMu;  // guards streams and streamOrder
+    std::map<std::string, std::shared_ptr<streamEntry>> streams;
+    std::vector<std::string> streamOrder;  // least recently requested first
+
+private:
+    void markStreamUsed(const std::string& id);  // with streamMu held
+
+    Loader load_;
 };
 
 }  // namespace mervo

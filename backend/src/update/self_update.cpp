@@ -2,8 +2,7 @@
 
 #include "platform/temp_file.hpp"
 
-#include <cstdio>
-#include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -55,22 +54,6 @@ BodySink keepUpTo(std::string& body, size_t limit) {
         body.append(piece);
         return {};
     };
-}
-
-// "open /x/mervo.new: No such file or directory"
-std::string systemError(std::string_view action, const std::filesystem::path& path) {
-    return fmt::format("{} {}: {}", action, path.string(), std::error_code(errno, std::generic_category()).message());
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-Status closeFile(std::unique_ptr<std::FILE, FileCloser> file, const std::filesystem::path& path) {
-    if (std::fclose(file.release()) != 0) {
-        return fail(systemError("close", path));
-    }
-    return {};
 }
 
 // Fetches the download's detached signature and checks the download with it.
@@ -153,25 +136,23 @@ VersionInfo checkVersion(std::string_view platform, std::chrono::milliseconds li
 }
 
 Status download(std::string_view platform, const std::filesystem::path& destination, std::chrono::milliseconds limit) {
-    std::unique_ptr<std::FILE, FileCloser> file;
+    std::optional<OutputFile> file;
     // The file is made only once the answer is known to be the executable.
     auto openOnce = [&]() -> Status {
         if (file) return {};
-        file.reset(openCFile(destination, "wb"));
-        if (!file) return fail(systemError("open", destination));
+        auto opened = OutputFile::open(destination, "wb");
+        if (!opened) return std::unexpected(opened.error());
+        file = std::move(*opened);
         return {};
     };
     auto answer = httpsGet(downloadAddress(platform), limit, [&](std::string_view piece) -> Status {
         if (auto opened = openOnce(); !opened) return opened;
-        if (std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
-            return fail(systemError("write", destination));
-        }
-        return {};
+        return file->write(piece);
     });
     if (!answer) return std::unexpected(answer.error());
     if (answer->status != 200) return fail(fmt::format("download failed: {}", answer->statusLine()));
     if (auto opened = openOnce(); !opened) return opened;  // an empty body
-    return closeFile(std::move(file), destination);
+    return file->close();
 }
 
 Status updateWindows(const std::filesystem::path& executable, const UpdateOptions& options) {

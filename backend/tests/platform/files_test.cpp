@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/files.hpp"
 #include "support/test_support.hpp"
 
@@ -34,6 +36,31 @@ TEST(ReadWholeFile, AMissingFileIsTheSystemsError) {
         << missing.error().message();
 #if !defined(_WIN32)
     EXPECT_TRUE(missing.error().message().ends_with(": No such file or directory"));
+#endif
+}
+
+TEST(OutputFile, WritesTruncatesAndAppends) {
+    testing::TempDir dir;
+    std::filesystem::path path = dir.path() / "out";
+    testing::writeFile(path, "old content");
+    for (auto [mode, piece, expected] :
+         {std::tuple{"wb", "first", "first"}, std::tuple{"ab", " second", "first second"}}) {
+        auto file = OutputFile::open(path, mode);
+        ASSERT_TRUE(file) << file.error().message();
+        ASSERT_TRUE(file->write(piece));
+        ASSERT_TRUE(file->close());
+        EXPECT_EQ(readWholeFile(path).value_or("not read"), expected) << mode;
+    }
+}
+
+TEST(OutputFile, AFolderThatIsMissingIsTheSystemsError) {
+    testing::TempDir dir;
+    std::filesystem::path path = dir.path() / "absent" / "out";
+    auto file = OutputFile::open(path, "wb");
+    ASSERT_FALSE(file);
+    EXPECT_TRUE(file.error().message().starts_with("open " + path.string() + ": ")) << file.error().message();
+#if !defined(_WIN32)
+    EXPECT_TRUE(file.error().message().ends_with(": No such file or directory"));
 #endif
 }
 

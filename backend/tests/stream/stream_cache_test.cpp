@@ -56,13 +56,13 @@ protected:
     }
 
     std::vector<std::string> cachedIDs() {
-        std::lock_guard lock(app->streamMu);
+        std::lock_guard lock(app->streamCache.streamMu);
         std::vector<std::string> keys;
-        for (const auto& [id, entry] : app->streams) keys.push_back(id);
-        std::vector<std::string> order = app->streamOrder;
+        for (const auto& [id, entry] : app->streamCache.streams) keys.push_back(id);
+        std::vector<std::string> order = app->streamCache.streamOrder;
         std::sort(order.begin(), order.end());
         EXPECT_EQ(keys, order);
-        return app->streamOrder;
+        return app->streamCache.streamOrder;
     }
 
     Result<std::shared_ptr<const std::string>> request(const std::string& id) { return app->streamAudio({}, id); }
@@ -73,9 +73,9 @@ protected:
     void awaitWaiters(const std::string& id, long waiters) {
         for (;;) {
             {
-                std::lock_guard lock(app->streamMu);
-                auto found = app->streams.find(id);
-                if (found != app->streams.end() && found->second.use_count() >= 2 + waiters) return;
+                std::lock_guard lock(app->streamCache.streamMu);
+                auto found = app->streamCache.streams.find(id);
+                if (found != app->streamCache.streams.end() && found->second.use_count() >= 2 + waiters) return;
             }
             std::this_thread::yield();
         }

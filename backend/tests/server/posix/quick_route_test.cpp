@@ -144,8 +144,8 @@ protected:
         testing::writeFile(app->audioPath("downloaded1"), fileBytes);
         auto stream = std::make_shared<streamEntry>();
         stream->finish(std::string(streamBytes));
-        app->streams["streamed_01"] = stream;
-        app->streamOrder.push_back("streamed_01");
+        app->streamCache.streams["streamed_01"] = stream;
+        app->streamCache.streamOrder.push_back("streamed_01");
         AudioRoute audio = audioRoute(*app);
         auto started = AssetServer::start(*app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
         ASSERT_TRUE(started) << started.error().message();

@@ -84,9 +84,9 @@ protected:
     }
 
     long holders(const std::string& id) {
-        std::lock_guard lock(app->streamMu);
-        auto found = app->streams.find(id);
-        return found == app->streams.end() ? 0 : found->second.use_count();
+        std::lock_guard lock(app->streamCache.streamMu);
+        auto found = app->streamCache.streams.find(id);
+        return found == app->streamCache.streams.end() ? 0 : found->second.use_count();
     }
 
     int loadCount() {

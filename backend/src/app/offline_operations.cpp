@@ -1,0 +1,35 @@
+// The record's operations of downloads and the library file, forwarded to
+// offline/.
+#include "app/app.hpp"
+#include "offline/song_files.hpp"
+#include "offline/trimming.hpp"
+
+namespace mervo {
+
+SongFolder App::songFolder() {
+    return {.audioDir = audioDir, .ytDlp = ytDlp, .stallLimit = downloadStallLimit, .cacheMu = cacheMu};
+}
+
+std::filesystem::path App::audioPath(const std::string& id) const { return songPath(audioDir, id); }
+
+Result<std::vector<std::string>> App::Download(const std::string& id, std::int64_t cacheLimit) {
+    return downloadSong(songFolder(), id, cacheLimit);
+}
+
+Status App::DeleteDownload(const std::string& id) { return deleteSong(audioDir, id); }
+
+std::vector<std::string> App::Downloaded() { return downloadedSongs(audioDir); }
+
+std::int64_t App::DiskUsage() { return audioFolderSize(audioDir); }
+
+std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::string& protectedID) {
+    return trimSongs(audioDir, cacheMu, cacheLimit, protectedID);
+}
+
+std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) { return trimCache(cacheLimit, ""); }
+
+Result<std::string> App::LoadLibrary() { return loadLibrary(dataDir); }
+
+Status App::SaveLibrary(const std::string& document) { return saveLibrary(dataDir, document, librarySaves); }
+
+}  // namespace mervo
