@@ -2,6 +2,7 @@
 // call travels: a failed call rejects with the backend's message as a plain
 // string, which callers show after a prefix of their own.
 
+import { keptFor } from "./kept";
 import { PiecedText, type TextPiece } from "./piecedText";
 import type { ImportedPlaylist, Song, Track, VersionInfo } from "./records";
 import { currentToken } from "./session";
@@ -29,14 +30,8 @@ const utf8 = (text: string) => encoder.encode(text) as Uint8Array<ArrayBuffer>;
  * the escaped pieces join into the escaped whole. */
 const escapedPieces = new WeakMap<TextPiece, Uint8Array<ArrayBuffer>>();
 
-function escapedPiece(piece: TextPiece): Uint8Array<ArrayBuffer> {
-  let escaped = escapedPieces.get(piece);
-  if (escaped === undefined) {
-    escaped = utf8(JSON.stringify(piece.text).slice(1, -1));
-    escapedPieces.set(piece, escaped);
-  }
-  return escaped;
-}
+const escapedPiece = (piece: TextPiece) =>
+  keptFor(escapedPieces, piece, () => utf8(JSON.stringify(piece.text).slice(1, -1)));
 
 /** Bytes copied into one part of the body at a time. Copying is the one cost
  * that grows with the text, so it is done a part at a time with breaks

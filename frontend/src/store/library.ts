@@ -2,6 +2,7 @@
 // records of downloaded songs, as one compact JSON object.
 
 import { IdMap } from "./idCollections";
+import { keptFor } from "./kept";
 import type { Song, Track } from "./records";
 import { PiecedText, TextPiece } from "./piecedText";
 import { sliceBreaks } from "./slices";
@@ -50,23 +51,11 @@ export function parseLibrary(text: string): Library {
 const recordTexts = new WeakMap<object, string>();
 const recordPieces = new WeakMap<object, TextPiece>();
 
-function remembered<T extends object>(record: T, serialise: (record: T) => string): string {
-  let text = recordTexts.get(record);
-  if (text === undefined) {
-    text = serialise(record);
-    recordTexts.set(record, text);
-  }
-  return text;
-}
+const remembered = <T extends object>(record: T, serialise: (record: T) => string): string =>
+  keptFor(recordTexts, record, () => serialise(record));
 
-function rememberedPiece<T extends object>(record: T, serialise: (record: T) => string): TextPiece {
-  let piece = recordPieces.get(record);
-  if (piece === undefined) {
-    piece = new TextPiece(serialise(record));
-    recordPieces.set(record, piece);
-  }
-  return piece;
-}
+const rememberedPiece = <T extends object>(record: T, serialise: (record: T) => string): TextPiece =>
+  keptFor(recordPieces, record, () => new TextPiece(serialise(record)));
 
 /** JSON.stringify's text for any value, kept for records. A document written
  * by something else may hold anything where a record belongs, so the rules
