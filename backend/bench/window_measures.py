@@ -75,6 +75,15 @@ def tree_memory(pid):
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
+def anonymous_part(pid):
+    """kB of the process's proportional set that no file backs (its heaps),
+    0 when the process is gone."""
+    try:
+        return _rollup(pid).get("Pss_Anon", 0)
+    except OSError:
+        return 0
+
+
 def _rollup(pid):
     fields = {}
     with open(f"/proc/{pid}/smaps_rollup") as f:
