@@ -112,19 +112,16 @@ function withoutIdsInRuns(runs: Runs, removed: ReadonlySet<string>): Runs {
   return copy;
 }
 
-/** The order in runs and the lookup in buckets: what a change copies in part. */
-interface Layout<V> {
-  readonly runs: Runs;
-  readonly buckets: readonly ReadonlyMap<string, V>[];
-}
+type Buckets<V> = readonly ReadonlyMap<string, V>[];
 
 function inRuns(ids: readonly string[]): Runs {
   return Array.from({ length: Math.ceil(ids.length / runLength) }, (_, i) => ids.slice(i * runLength, (i + 1) * runLength));
 }
 
 /** A record read from the library, with its keys in order. It answers
- * lookups as it is, so a collection read from it is laid out in runs and
- * buckets only when it is first changed or walked. */
+ * lookups as it is, so a collection read from it cuts its ids into runs
+ * only when they are first walked (the first save), and builds its lookup
+ * buckets only when it is first changed. */
 interface SourceRecord<V> {
   readonly record: Readonly<Record<string, V>>;
   readonly ids: readonly string[];
@@ -135,7 +132,8 @@ export class IdMap<V> implements Versioned {
   readonly version = ++lastVersion;
 
   private constructor(
-    private layout: Layout<V> | undefined,
+    private madeRuns: Runs | undefined,
+    private madeBuckets: Buckets<V> | undefined,
     private readonly source: SourceRecord<V> | undefined,
     readonly size: number,
     readonly changes: readonly Change[] = [],
@@ -149,32 +147,28 @@ export class IdMap<V> implements Versioned {
       if (!bucket.has(id)) ids.push(id);
       bucket.set(id, value);
     }
-    return new IdMap({ runs: inRuns(ids), buckets }, undefined, ids.length);
+    return new IdMap(inRuns(ids), buckets, undefined, ids.length);
   }
 
   /** The members of a record, in its key order. The library's known songs
    * arrive as one, tens of thousands of them at the start of the page, where
    * only a few are looked up before the first change: they are read as they
-   * are, without first becoming a list of entries or a layout. */
+   * are, without first becoming a list of entries or a lookup of our own. */
   static ofRecord<V>(record: Readonly<Record<string, V>>): IdMap<V> {
     const ids = Object.keys(record);
-    return new IdMap(undefined, { record, ids }, ids.length);
-  }
-
-  private laidOut(): Layout<V> {
-    if (this.layout) return this.layout;
-    const { record, ids } = this.source!;
-    const buckets = emptyBuckets<V>();
-    for (const id of ids) buckets[bucketOf(id)]!.set(id, record[id]!);
-    return (this.layout = { runs: inRuns(ids), buckets });
+    return new IdMap(undefined, undefined, { record, ids }, ids.length);
   }
 
   private get runs(): Runs {
-    return this.laidOut().runs;
+    return (this.madeRuns ??= inRuns(this.source!.ids));
   }
 
-  private get buckets(): readonly ReadonlyMap<string, V>[] {
-    return this.laidOut().buckets;
+  private get buckets(): Buckets<V> {
+    if (this.madeBuckets) return this.madeBuckets;
+    const { record, ids } = this.source!;
+    const buckets = emptyBuckets<V>();
+    for (const id of ids) buckets[bucketOf(id)]!.set(id, record[id]!);
+    return (this.madeBuckets = buckets);
   }
 
   has(id: string): boolean {
@@ -200,8 +194,8 @@ export class IdMap<V> implements Versioned {
     const buckets = this.buckets.slice();
     buckets[index] = bucket;
     return added
-      ? new IdMap({ runs: withIdAppended(this.runs, id), buckets }, undefined, this.size + 1, this.changed({ added: id }))
-      : new IdMap({ runs: withRunRenewed(this.runs, id), buckets }, undefined, this.size, this.changed({ replaced: id }));
+      ? new IdMap(withIdAppended(this.runs, id), buckets, undefined, this.size + 1, this.changed({ added: id }))
+      : new IdMap(withRunRenewed(this.runs, id), buckets, undefined, this.size, this.changed({ replaced: id }));
   }
 
   /** Without the given ids; this same collection when it holds none of them,
@@ -217,7 +211,7 @@ export class IdMap<V> implements Versioned {
       buckets[index] = bucket;
     }
     const runs = withoutIdsInRuns(this.runs, removed);
-    return new IdMap({ runs, buckets }, undefined, this.size - removed.size, this.changed({ removed }));
+    return new IdMap(runs, buckets, undefined, this.size - removed.size, this.changed({ removed }));
   }
 
   *keys(): IterableIterator<string> {
