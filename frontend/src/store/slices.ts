@@ -8,18 +8,28 @@
  * on the clock as on the processor, so the budget is kept small. */
 const sliceBudget = 4;
 
+/** Pauses waiting for their turn, resumed in order, one per message. */
+const waiting: (() => void)[] = [];
+let turns: MessagePort | undefined;
+
+/** One channel for every pause: ports are costly to make and to collect. */
+function turnPort(): MessagePort {
+  if (!turns) {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => waiting.shift()?.();
+    turns = channel.port2;
+  }
+  return turns;
+}
+
 /** Gives the page a turn: resumes in a task of its own, queued behind the
  * tasks already waiting. A message rather than a timer: nested timers are
  * held back at least 4 ms each, which would leave the page idle for as long
  * as it works. */
 export const nextTask = () =>
   new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
+    waiting.push(resolve);
+    turnPort().postMessage(null);
   });
 
 /** Returns a check to make between small steps of long work: once the slice
