@@ -78,6 +78,23 @@ TEST(CallResults, WrittenAsTheGeneralWriterDoes) {
     while (longText.size() < 300'000) longText += "a\"\\\n\x01 Caf\xc3\xa9 \xf0\x9f\x8e\xb5 ";
     EXPECT_EQ(resultText(Json(longText)), Json(longText).dump());
 
+    // Eight bytes are looked at together: a byte to escape, a multi-byte
+    // character or a broken one at every place in and across those words.
+    for (std::string special : {"\"", "\\", "\x01", "\x1f", "\x7f", " ", "\xc3\xa9", "\xf0\x9f\x8e\xb5"}) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            std::string text = std::string(before, 'a') + special + std::string(17 - before % 9, 'b') + special;
+            EXPECT_EQ(resultText(Json(text)), Json(text).dump()) << before << " " << text;
+        }
+    }
+    // Cut, overlong, surrogate and out-of-range sequences are not UTF-8.
+    for (std::string broken : {"\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff"}) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            std::string text = std::string(before, 'a') + broken + std::string(9, 'b');
+            EXPECT_THROW(Json(text).dump(), std::exception);
+            EXPECT_THROW(resultText(Json(text)), std::exception) << before;
+        }
+    }
+
     // Text that is not UTF-8 is left to the general writer, whatever it does.
     Json invalid("bad \xff byte");
     std::string general;

@@ -21,7 +21,11 @@ export function remInPixels(): number {
 }
 
 /** Measures where an element starts inside the nearest scrolling ancestor,
- * so that a virtualizer knows which of its rows are in view. */
+ * so that a virtualizer knows which of its rows are in view. It measures when
+ * the element appears and again when it or an ancestor below the scroller
+ * changes size, as it does when anything above the element grows or shrinks.
+ * Measuring on every render instead would lay the page out in the middle of
+ * each change (a new current song, say) before the change is drawn. */
 export function useOffsetInScroller<T extends HTMLElement>() {
   const ref = useRef<T>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -29,10 +33,18 @@ export function useOffsetInScroller<T extends HTMLElement>() {
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
-    const parent = scroller ?? scrollParent(element);
-    if (parent !== scroller) setScroller(parent);
-    const measured = offsetWithin(element, parent);
-    if (Math.abs(measured - offset) >= 1) setOffset(measured);
-  });
+    const parent = scrollParent(element);
+    setScroller(parent);
+    const measure = () => {
+      const measured = offsetWithin(element, parent);
+      setOffset((offset) => (Math.abs(measured - offset) >= 1 ? measured : offset));
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    // Sizes are reported after layout, where reading a position is free.
+    const observer = new ResizeObserver(measure);
+    for (let node: HTMLElement | null = element; node && node !== parent; node = node.parentElement) observer.observe(node);
+    return () => observer.disconnect();
+  }, []);
   return { ref, scroller, offset };
 }
