@@ -1,8 +1,7 @@
 import { Maximize2 } from "lucide-react";
 import type { Song } from "../store/records";
-import { usePlayback, useSeek, useTransport } from "./context";
-import { SeekBar } from "./SeekBar";
-import { TransportControls } from "./TransportControls";
+import { usePlayback } from "./context";
+import { PlayerSeekBar, PlayerTransportControls } from "./PlayerControls";
 import { VolumeControl } from "./VolumeControl";
 
 /** The floating bar over the bottom of the main panel. */
@@ -37,8 +36,8 @@ export function NowPlayingBar({ song }: { song: Song }) {
             </span>
           </button>
           <div className="flex w-[22rem] flex-col gap-1">
-            <TransportControls {...useTransport()} />
-            <SeekBar {...useSeek()} compact />
+            <PlayerTransportControls />
+            <PlayerSeekBar compact />
           </div>
           <VolumeControl />
         </div>

@@ -6,9 +6,8 @@ import { stagger } from "../components/stagger";
 import { layers } from "../frame/layers";
 import { useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
-import { usePlayback, useSeek, useTransport } from "./context";
-import { SeekBar } from "./SeekBar";
-import { TransportControls } from "./TransportControls";
+import { usePlayback } from "./context";
+import { PlayerSeekBar, PlayerTransportControls } from "./PlayerControls";
 import { UpNext } from "./UpNext";
 
 /** The full-window view: large artwork, the controls and the queue. It lies
@@ -65,10 +64,10 @@ export function NowPlayingView({ song }: { song: Song }) {
             </h2>
             <p className="mt-2 truncate text-lg text-white/60">{song.artist}</p>
             <div className="mt-8">
-              <SeekBar {...useSeek()} />
+              <PlayerSeekBar />
             </div>
             <div className="mt-4">
-              <TransportControls {...useTransport()} large />
+              <PlayerTransportControls large />
             </div>
           </div>
         </div>

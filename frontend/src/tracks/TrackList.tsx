@@ -94,10 +94,14 @@ export function TrackList({ songs, playlistId, deletable = false, upNext, label 
     if (rows.length > 0) firstDraw.current = false;
   });
 
-  const play = (position: number) => {
-    const { queue, index } = queueFor(songs, position, upNext);
-    appStore.getState().playQueue(queue, index);
-  };
+  const play = useCallback(
+    (position: number) => {
+      const { queue, index } = queueFor(songs, position, upNext);
+      appStore.getState().playQueue(queue, index);
+    },
+    [songs, upNext],
+  );
+  const toggle = useCallback((id: string) => setSelection((current) => toggleOne(current, id)), []);
 
   return (
     <div className="px-8 pb-8">
@@ -122,21 +126,16 @@ export function TrackList({ songs, playlistId, deletable = false, upNext, label 
               columns={columns}
               song={song}
               active={song.id === currentId}
-              playing={playing}
+              playing={song.id === currentId && playing}
               playlistId={playlistId}
               deletable={deletable}
-              selection={
-                selectable
-                  ? {
-                      selected: selection.has(song.id),
-                      anySelected,
-                      toggle: () => setSelection((current) => toggleOne(current, song.id)),
-                    }
-                  : undefined
-              }
-              play={() => play(index)}
+              selectable={selectable}
+              selected={selectable && selection.has(song.id)}
+              anySelected={anySelected}
+              toggle={toggle}
+              play={play}
               entrance={firstDraw.current ? Math.min(index, lastStagger) : 0}
-              style={{ position: "absolute", top: start - offset, left: 0, width: "100%" }}
+              top={start - offset}
             />
           );
         })}

@@ -1,5 +1,5 @@
 import { Play } from "lucide-react";
-import { useState, type CSSProperties, type MouseEvent } from "react";
+import { memo, useState, type MouseEvent } from "react";
 import { cn } from "../components/cn";
 import { Equalizer } from "../components/Equalizer";
 import { stagger } from "../components/stagger";
@@ -10,12 +10,6 @@ import { DownloadStateButton } from "./DownloadStateButton";
 import { RowCheckbox } from "./RowCheckbox";
 import { TrackMenu } from "./TrackMenu";
 
-export interface RowSelection {
-  selected: boolean;
-  anySelected: boolean;
-  toggle: () => void;
-}
-
 export interface TrackRowProps {
   /** Position in the list, from 0. */
   position: number;
@@ -24,16 +18,20 @@ export interface TrackRowProps {
   columns: string;
   song: Song;
   active: boolean;
+  /** Whether the active row's song plays; false for the other rows. */
   playing: boolean;
   playlistId?: string;
   deletable: boolean;
-  /** Absent in lists that cannot be selected. */
-  selection?: RowSelection;
-  play: () => void;
+  /** Whether the list offers selection; the rest of it is unused if not. */
+  selectable: boolean;
+  selected: boolean;
+  anySelected: boolean;
+  toggle: (id: string) => void;
+  play: (position: number) => void;
   /** Entrance stagger position; kept from the row's first draw. */
   entrance: number;
-  /** Where a virtual list places the row. */
-  style?: CSSProperties;
+  /** Where the virtual list places the row, in pixels from its top. */
+  top: number;
 }
 
 /** Whether a click should toggle the row: it landed in the row itself (a menu
@@ -43,11 +41,16 @@ function togglesSelection(event: MouseEvent<HTMLElement>): boolean {
   return event.currentTarget.contains(target) && target.closest("button") === null;
 }
 
-export function TrackRow(props: TrackRowProps) {
-  const { position, rowCount, columns, song, active, playing, playlistId, deletable, selection, play, style } = props;
+/** One song of a track list. Rows take only values and callbacks that keep
+ * their identity, so a change that concerns one row (a new current song, a
+ * selection) draws that row again, not the whole list. */
+export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
+  const { position, rowCount, columns, song, active, playing, playlistId, deletable, play, top } = props;
+  const { selectable, selected, anySelected, toggle } = props;
   const downloaded = useAppStore((s) => isDownloaded(s, song.id));
   const [entrance] = useState(props.entrance);
-  const selected = selection?.selected ?? false;
+  const playRow = () => play(position);
+  const toggleRow = () => toggle(song.id);
 
   return (
     <li
@@ -55,9 +58,9 @@ export function TrackRow(props: TrackRowProps) {
       aria-setsize={rowCount}
       aria-current={active ? "true" : undefined}
       data-testid="track-row"
-      style={{ ...stagger(entrance), ...style }}
-      onDoubleClick={(event) => event.currentTarget.contains(event.target as Node) && play()}
-      onClick={(event) => selection?.anySelected && togglesSelection(event) && selection.toggle()}
+      style={{ ...stagger(entrance), position: "absolute", top, left: 0, width: "100%" }}
+      onDoubleClick={(event) => event.currentTarget.contains(event.target as Node) && playRow()}
+      onClick={(event) => selectable && anySelected && togglesSelection(event) && toggleRow()}
       className={cn(
         "rise group grid h-16 items-center gap-4 rounded-2xl px-4 text-sm transition-colors hover:bg-white/5",
         columns,
@@ -65,14 +68,14 @@ export function TrackRow(props: TrackRowProps) {
         selected && "bg-primary/8 hover:bg-primary/12",
       )}
     >
-      {selection && (
+      {selectable && (
         <RowCheckbox
           checked={selected}
-          onChange={selection.toggle}
+          onChange={toggleRow}
           label={`Select ${song.title}`}
           className={cn(
             "transition-opacity duration-300",
-            selection.anySelected ? "opacity-100" : "opacity-0 group-hover:opacity-100 focus-visible:opacity-100",
+            anySelected ? "opacity-100" : "opacity-0 group-hover:opacity-100 focus-visible:opacity-100",
           )}
         />
       )}
@@ -80,7 +83,7 @@ export function TrackRow(props: TrackRowProps) {
         <button
           type="button"
           aria-label="Play"
-          onClick={play}
+          onClick={playRow}
           className="peer absolute inset-y-0 right-0 my-auto grid size-6 place-items-center text-white opacity-0 group-hover:opacity-100 focus-visible:opacity-100"
         >
           <Play aria-hidden className="size-4 fill-current" />
@@ -109,4 +112,4 @@ export function TrackRow(props: TrackRowProps) {
       </div>
     </li>
   );
-}
+});
