@@ -1,5 +1,5 @@
 /// <reference types="vitest/config" />
-import { defineConfig, type ProxyOptions } from "vite";
+import { defineConfig, type Plugin, type ProxyOptions } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
@@ -13,8 +13,28 @@ const toBackend: ProxyOptions | undefined = backend
   ? { target: backend, changeOrigin: true, headers: { origin: backend } }
   : undefined;
 
+/** The entry script fetches the rest of the page with import() once it has
+ * started the library load. A modulepreload link lets the browser fetch and
+ * compile that script beside the entry, rather than after it, so it is ready
+ * before the library's answer keeps the page's thread busy. */
+function preloadPageScript(): Plugin {
+  let base = "/";
+  return {
+    name: "mervo-preload-page-script",
+    apply: "build",
+    configResolved: (config) => void (base = config.base),
+    transformIndexHtml: {
+      order: "post",
+      handler: (_html, { bundle }) =>
+        Object.values(bundle ?? {})
+          .filter((output) => output.type === "chunk" && output.facadeModuleId?.endsWith("/src/page.tsx"))
+          .map((chunk) => ({ tag: "link", attrs: { rel: "modulepreload", href: base + chunk.fileName }, injectTo: "head" })),
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), preloadPageScript()],
   server: toBackend ? { proxy: { "/rpc": toBackend, "/session": toBackend, "/audio": toBackend } } : {},
   build: {
     outDir: "dist",

@@ -1,8 +1,9 @@
-// The page's entry: a small script that starts what the boot waits for
-// longest, the library, and then fetches and sets up the rest of the page
-// while the library is on its way.
+// The page's entry: a small script that starts what the boot waits for, the
+// library and the tool check, and then fetches and sets up the rest of the
+// page while they are on their way.
 import { installBrowserChromeGuard } from "./frame/browserChrome";
 import { installWindowDrag } from "./frame/windowDrag";
+import { missingToolsOnce } from "./setup/toolCheck";
 import { loadLibraryOnce } from "./store/appStore";
 import { startSession } from "./store/session";
 import "./theme/fonts";
@@ -17,5 +18,6 @@ installBrowserChromeGuard();
 
 // The frame waits for this same load and opens also when it fails.
 loadLibraryOnce().catch(() => {});
+void missingToolsOnce();
 
 void import("./page").then(({ showPage }) => showPage(document.getElementById("root")!));

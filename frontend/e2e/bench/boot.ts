@@ -131,7 +131,11 @@ const saveDelay = 250;
 
 /** One save as the user causes it: a new playlist, then the page's own
  * saver. A heartbeat of back-to-back tasks measures the longest stretch in
- * which the page could not respond, from the saver's timer to the answer. */
+ * which the page could not respond, from the saver's timer to the answer.
+ * The heartbeat is a zero-delay timer (a beat at most every 4 ms): a
+ * heartbeat of messages beats tens of thousands of times a second, and
+ * collecting its message events made the page's thread sweep for 14-110 ms
+ * at a time, tasks that no save has without it. */
 async function saveOnce(browser: Browser, page: Page, name: string): Promise<SaveFigures> {
   await page.evaluate(() => {
     const w = window as unknown as { changedAt?: number; gaps: [number, number][]; beating: boolean };
@@ -139,15 +143,14 @@ async function saveOnce(browser: Browser, page: Page, name: string): Promise<Sav
     w.gaps = [];
     w.beating = true;
     document.addEventListener("keydown", () => (w.changedAt = performance.now()), { capture: true, once: true });
-    const channel = new MessageChannel();
     let last = performance.now();
-    channel.port1.onmessage = () => {
+    const beat = () => {
       const now = performance.now();
       if (now - last > 4) w.gaps.push([now, now - last]);
       last = now;
-      if (w.beating) channel.port2.postMessage(null);
+      if (w.beating) setTimeout(beat, 0);
     };
-    channel.port2.postMessage(null);
+    setTimeout(beat, 0);
   });
   await sidebar(page).getByRole("button", { name: "Create playlist", exact: true }).click();
   await browser.startTracing(page, { categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });

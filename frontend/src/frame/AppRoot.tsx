@@ -1,7 +1,7 @@
 import { LucideProvider } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { MissingTools } from "../store/backend";
 import { loadLibraryOnce } from "../store/appStore";
+import { missingToolsOnce } from "../setup/toolCheck";
 import { MainFrame } from "./MainFrame";
 import { FrameSlotsProvider, type FrameSlots } from "./slots";
 
@@ -17,9 +17,7 @@ export function AppRoot({ slots = {} }: { slots?: FrameSlots }) {
     // Once per page life, also when a development render runs effects twice.
     if (started.current) return;
     started.current = true;
-    const toolCheck = MissingTools().then(setMissing, () => {
-      // A failing check counts as nothing missing.
-    });
+    const toolCheck = missingToolsOnce().then(setMissing);
     void Promise.allSettled([loadLibraryOnce(), toolCheck]).then(() => setReady(true));
   }, []);
 

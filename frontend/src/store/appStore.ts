@@ -251,6 +251,9 @@ function subscribeSaver(store: AppStore) {
       changedDuringSave = false;
       const { playlists, known } = store.getState();
       const document = await libraryDocumentInSlices({ playlists, known }, nextTask);
+      // The call makes its body in slices of its own: without a pause the
+      // document's last slice and the body's first would hold the page as one.
+      await nextTask();
       await backend.SaveLibrary(document).catch(() => {
         // Not reported: the next change writes the whole document again.
       });

@@ -112,13 +112,29 @@ function withoutIdsInRuns(runs: Runs, removed: ReadonlySet<string>): Runs {
   return copy;
 }
 
+type Buckets<V> = readonly ReadonlyMap<string, V>[];
+
+function inRuns(ids: readonly string[]): Runs {
+  return Array.from({ length: Math.ceil(ids.length / runLength) }, (_, i) => ids.slice(i * runLength, (i + 1) * runLength));
+}
+
+/** A record read from the library, with its keys in order. It answers
+ * lookups as it is, so a collection read from it cuts its ids into runs
+ * only when they are first walked (the first save), and builds its lookup
+ * buckets only when it is first changed. */
+interface SourceRecord<V> {
+  readonly record: Readonly<Record<string, V>>;
+  readonly ids: readonly string[];
+}
+
 /** Song ids in the order in which they were added, each with a value. */
 export class IdMap<V> implements Versioned {
   readonly version = ++lastVersion;
 
   private constructor(
-    private readonly runs: Runs,
-    private readonly buckets: readonly ReadonlyMap<string, V>[],
+    private madeRuns: Runs | undefined,
+    private madeBuckets: Buckets<V> | undefined,
+    private readonly source: SourceRecord<V> | undefined,
     readonly size: number,
     readonly changes: readonly Change[] = [],
   ) {}
@@ -131,31 +147,37 @@ export class IdMap<V> implements Versioned {
       if (!bucket.has(id)) ids.push(id);
       bucket.set(id, value);
     }
-    return IdMap.ofBuckets(ids, buckets);
+    return new IdMap(inRuns(ids), buckets, undefined, ids.length);
   }
 
   /** The members of a record, in its key order. The library's known songs
-   * arrive as one, tens of thousands of them at the start of the page, so
-   * they are read without first becoming a list of entries. */
+   * arrive as one, tens of thousands of them at the start of the page, where
+   * only a few are looked up before the first change: they are read as they
+   * are, without first becoming a list of entries or a lookup of our own. */
   static ofRecord<V>(record: Readonly<Record<string, V>>): IdMap<V> {
     const ids = Object.keys(record);
-    const buckets = emptyBuckets<V>();
-    for (const id of ids) buckets[bucketOf(id)]!.set(id, record[id]!);
-    return IdMap.ofBuckets(ids, buckets);
+    return new IdMap(undefined, undefined, { record, ids }, ids.length);
   }
 
-  private static ofBuckets<V>(ids: string[], buckets: Map<string, V>[]): IdMap<V> {
-    const runs = Array.from({ length: Math.ceil(ids.length / runLength) }, (_, i) =>
-      ids.slice(i * runLength, (i + 1) * runLength),
-    );
-    return new IdMap(runs, buckets, ids.length);
+  private get runs(): Runs {
+    return (this.madeRuns ??= inRuns(this.source!.ids));
+  }
+
+  private get buckets(): Buckets<V> {
+    if (this.madeBuckets) return this.madeBuckets;
+    const { record, ids } = this.source!;
+    const buckets = emptyBuckets<V>();
+    for (const id of ids) buckets[bucketOf(id)]!.set(id, record[id]!);
+    return (this.madeBuckets = buckets);
   }
 
   has(id: string): boolean {
+    if (this.source) return Object.hasOwn(this.source.record, id);
     return this.buckets[bucketOf(id)]!.has(id);
   }
 
   get(id: string): V | undefined {
+    if (this.source) return Object.hasOwn(this.source.record, id) ? this.source.record[id] : undefined;
     return this.buckets[bucketOf(id)]!.get(id);
   }
 
@@ -172,8 +194,8 @@ export class IdMap<V> implements Versioned {
     const buckets = this.buckets.slice();
     buckets[index] = bucket;
     return added
-      ? new IdMap(withIdAppended(this.runs, id), buckets, this.size + 1, this.changed({ added: id }))
-      : new IdMap(withRunRenewed(this.runs, id), buckets, this.size, this.changed({ replaced: id }));
+      ? new IdMap(withIdAppended(this.runs, id), buckets, undefined, this.size + 1, this.changed({ added: id }))
+      : new IdMap(withRunRenewed(this.runs, id), buckets, undefined, this.size, this.changed({ replaced: id }));
   }
 
   /** Without the given ids; this same collection when it holds none of them,
@@ -188,7 +210,8 @@ export class IdMap<V> implements Versioned {
       bucket.delete(id);
       buckets[index] = bucket;
     }
-    return new IdMap(withoutIdsInRuns(this.runs, removed), buckets, this.size - removed.size, this.changed({ removed }));
+    const runs = withoutIdsInRuns(this.runs, removed);
+    return new IdMap(runs, buckets, undefined, this.size - removed.size, this.changed({ removed }));
   }
 
   *keys(): IterableIterator<string> {
