@@ -20,29 +20,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, 0 when
-// there is none (overlong forms, surrogates and code points past U+10FFFF
-// are not well-formed).
-std::size_t utf8SequenceLength(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xbf) {
-        return i < text.size() && byte(i) >= low && byte(i) <= high;
-    };
-    unsigned char lead = byte(0);
-    if (lead >= 0xc2 && lead <= 0xdf) return continuation(1) ? 2 : 0;
-    if (lead >= 0xe0 && lead <= 0xef) {
-        unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;
-        unsigned char high = lead == 0xed ? 0x9f : 0xbf;
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
-        unsigned char high = lead == 0xf4 ? 0x8f : 0xbf;
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
-
 char* writeUtf8(char* at, std::uint32_t codePoint) {
     if (codePoint < 0x80) {
         *at++ = static_cast<char>(codePoint);

@@ -139,27 +139,46 @@ std::string quoteText(std::string_view text) {
     return out;
 }
 
+std::size_t utf8SequenceLength(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xbf) {
+        return i < text.size() && byte(i) >= low && byte(i) <= high;
+    };
+    unsigned char lead = byte(0);
+    if (lead >= 0xc2 && lead <= 0xdf) return continuation(1) ? 2 : 0;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;
+        unsigned char high = lead == 0xed ? 0x9f : 0xbf;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
+        unsigned char high = lead == 0xf4 ? 0x8f : 0xbf;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Library documents of megabytes are checked here on every load, so this
+// decodes nothing: mostly ASCII goes eight bytes at a time, and the rest is
+// only measured.
 bool isValidUtf8(std::string_view text) {
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto length = static_cast<utf8proc_ssize_t>(text.size());
-    for (utf8proc_ssize_t at = 0; at < length;) {
-        // Most text is ASCII, which needs no decoding: eight bytes at a time.
-        if (length - at >= 8) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.size() - at >= 8) {
             std::uint64_t eight = 0;
-            std::memcpy(&eight, bytes + at, 8);
+            std::memcpy(&eight, text.data() + at, 8);
             if ((eight & 0x8080808080808080u) == 0) {
                 at += 8;
                 continue;
             }
         }
-        if (bytes[at] < 0x80) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
             ++at;
             continue;
         }
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t used = utf8proc_iterate(bytes + at, length - at, &codePoint);
-        if (used <= 0) return false;
-        at += used;
+        std::size_t sequence = utf8SequenceLength(text.substr(at));
+        if (sequence == 0) return false;
+        at += sequence;
     }
     return true;
 }

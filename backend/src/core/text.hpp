@@ -25,6 +25,11 @@ std::string quoteText(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, 0 when
+// there is none (overlong forms, surrogates and code points past U+10FFFF
+// are not well-formed).
+std::size_t utf8SequenceLength(std::string_view text);
+
 // The text with every byte that is not part of valid UTF-8 replaced by
 // U+FFFD: what JSON, which must be valid UTF-8, carries of outside text.
 std::string validUtf8(std::string_view text);
