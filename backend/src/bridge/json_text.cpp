@@ -1,7 +1,5 @@
 #include "bridge/json_text.hpp"
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -82,20 +80,8 @@ std::size_t decodeEscape(std::string_view text, char*& at) {
     return 11;
 }
 
-// How long each byte is once written inside a JSON string, as the general
-// writer writes it: 1 for a byte that stands as it is (bytes of multi-byte
-// sequences included), 2 for the short escapes, 6 for \u00XX.
-constexpr std::array<unsigned char, 256> writtenLength = [] {
-    std::array<unsigned char, 256> lengths{};
-    for (std::size_t c = 0; c < lengths.size(); ++c) lengths[c] = c < 0x20 ? 6 : 1;
-    for (char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) lengths[static_cast<unsigned char>(c)] = 2;
-    return lengths;
-}();
-
-bool isPlainAscii(unsigned char c) { return c < 0x80 && writtenLength[c] == 1; }
-
-// The documents that cross here are megabytes, so both directions go a byte
-// at a time through a buffer sized once, with no growth checks on the way.
+// A byte that a JSON string holds as it is, and that stands for itself.
+bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
 // The text of a body that is exactly one JSON string in a list; nullopt for
 // any other body, valid or not, which the general reader then takes.
@@ -105,7 +91,9 @@ std::optional<std::string> soleText(std::string_view body) {
     body = trimmed(body.substr(1, body.size() - 2));
     if (body.size() < 2 || body.front() != '"' || body.back() != '"') return std::nullopt;
     std::string_view inside = body.substr(1, body.size() - 2);
-    // Decoding never lengthens: each escape is longer than what it stands for.
+    // A document of megabytes is decoded a byte at a time into a buffer sized
+    // once, with no growth checks on the way. Decoding never lengthens: each
+    // escape is longer than what it stands for.
     std::string text;
     bool wellFormed = true;
     text.resize_and_overwrite(inside.size(), [&](char* start, std::size_t) {
@@ -139,122 +127,6 @@ std::optional<std::string> soleText(std::string_view body) {
     return text;
 }
 
-constexpr char hexDigits[] = "0123456789abcdef";
-
-// A library's text is mostly ASCII, with the document's own quotes every few
-// bytes; both passes below take eight bytes at a time. The masks have the
-// top bit of each chosen byte set, exactly: no carry crosses from one byte
-// into the next.
-
-constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101u * c; }
-constexpr std::uint64_t topBits = everyByte(0x80);
-
-std::uint64_t wordAt(const char* at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char c) {
-    std::uint64_t differs = word ^ everyByte(c);
-    return ~(((differs & everyByte(0x7f)) + everyByte(0x7f)) | differs) & topBits;
-}
-
-std::uint64_t controlBytes(std::uint64_t word) {
-    return ~(((word & everyByte(0x7f)) + everyByte(0x60)) | word) & topBits;
-}
-
-std::uint64_t bytesToEscape(std::uint64_t word) {
-    return controlBytes(word) | bytesEqualTo(word, '"') | bytesEqualTo(word, '\\');
-}
-
-// How many bytes a mask chooses, without a population count instruction,
-// which the oldest processors we build for lack.
-std::size_t chosenBytes(std::uint64_t mask) { return static_cast<std::size_t>(((mask >> 7) * everyByte(1)) >> 56); }
-
-// How many bytes escaping adds to the word.
-std::size_t addedByEscapes(std::uint64_t word) {
-    if (controlBytes(word) == 0) return chosenBytes(bytesEqualTo(word, '"') | bytesEqualTo(word, '\\'));
-    std::size_t added = 0;
-    for (int k = 0; k < 8; ++k) added += writtenLength[(word >> (8 * k)) & 0xff] - 1u;
-    return added;
-}
-
-// The length of the text written as a JSON string without its quotes;
-// nullopt when it is not well-formed UTF-8. Bytes of multi-byte sequences
-// are written as they are, so only ASCII bytes lengthen the text.
-std::optional<std::size_t> jsonStringLength(std::string_view text) {
-    if (!isValidUtf8(text)) return std::nullopt;
-    std::size_t length = text.size();
-    std::size_t i = 0;
-    for (; text.size() - i >= 8; i += 8) length += addedByEscapes(wordAt(text.data() + i));
-    for (char byte : text.substr(i)) length += writtenLength[static_cast<unsigned char>(byte)] - 1u;
-    return length;
-}
-
-// The letter after the backslash of the short escapes, 0 for the rest.
-constexpr std::array<char, 256> shortEscapes = [] {
-    std::array<char, 256> letters{};
-    letters['"'] = '"';
-    letters['\\'] = '\\';
-    letters['\b'] = 'b';
-    letters['\f'] = 'f';
-    letters['\n'] = 'n';
-    letters['\r'] = 'r';
-    letters['\t'] = 't';
-    return letters;
-}();
-
-char* writeUnicodeEscape(char* at, unsigned char c) {
-    for (char digit : {'\\', 'u', '0', '0', hexDigits[c >> 4], hexDigits[c & 0xf]}) *at++ = digit;
-    return at;
-}
-
-// The short escapes are the common ones (the document's own quotes), so
-// they are written in place.
-char* writeEscape(char* at, unsigned char c) {
-    char letter = shortEscapes[c];
-    if (letter == 0) return writeUnicodeEscape(at, c);
-    at[0] = '\\';
-    at[1] = letter;
-    return at + 2;
-}
-
-// Writes the word's bytes from the `from`th on and moves past the first
-// `count` of them. The word is stored whole, so the store has a fixed size;
-// what lies past `count` is written over next.
-char* writeWordBytes(char* at, std::uint64_t word, std::size_t from, std::size_t count) {
-    std::uint64_t rest = from < 8 ? word >> (8 * from) : 0;
-    std::memcpy(at, &rest, sizeof rest);
-    return at + count;
-}
-
-// Writes the text's bytes as they stand inside a JSON string; `at` has room
-// for six bytes per byte of text, so a whole word always fits before the
-// text's last word. Bytes of multi-byte sequences stand as they are, so only
-// the bytes to escape break the copying.
-char* writeEscaped(char* at, std::string_view text) {
-    static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
-    std::size_t i = 0;
-    for (; text.size() - i >= 8; i += 8) {
-        std::uint64_t word = wordAt(text.data() + i);
-        std::size_t written = 0;
-        for (std::uint64_t toEscape = bytesToEscape(word); toEscape != 0; toEscape &= toEscape - 1) {
-            auto escaped = static_cast<std::size_t>(std::countr_zero(toEscape)) / 8;
-            at = writeWordBytes(at, word, written, escaped - written);
-            at = writeEscape(at, static_cast<unsigned char>(text[i + escaped]));
-            written = escaped + 1;
-        }
-        at = writeWordBytes(at, word, written, 8 - written);
-    }
-    for (char byte : text.substr(i)) {
-        auto c = static_cast<unsigned char>(byte);
-        if (writtenLength[c] == 1) *at++ = byte;
-        else at = writeEscape(at, c);
-    }
-    return at;
-}
-
 // How much of the text one piece escapes.
 constexpr std::size_t pieceLength = 64 * 1024;
 
@@ -269,9 +141,9 @@ Json parseCallArguments(std::string_view body) {
     return Json::parse(body, nullptr, false);
 }
 
-CallResultText::CallResultText(Json result) : result_(std::move(result)) {
+CallResultText::CallResultText(Json result, EscapeBlocks blocks) : result_(std::move(result)), blocks_(blocks) {
     std::optional<std::size_t> length;
-    if (result_.is_string()) length = jsonStringLength(result_.get_ref<const std::string&>());
+    if (result_.is_string()) length = escapedLength(result_.get_ref<const std::string&>(), blocks_);
     if (length) {
         size_ = *length + 2;
     } else {
@@ -294,7 +166,7 @@ std::string_view CallResultText::next() {
     piece_.resize_and_overwrite(slice.size() * 6 + 2, [&](char* start, std::size_t) {
         char* at = start;
         if (first) *at++ = '"';
-        at = writeEscaped(at, slice);
+        at = writeEscaped(at, slice, blocks_);
         if (done_) *at++ = '"';
         return static_cast<std::size_t>(at - start);
     });

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/json_escaping.hpp"
 #include "bridge/json_forms.hpp"
 
 // The text form of the calls' arguments and results. A call's JSON is small,
@@ -21,7 +22,7 @@ Json parseCallArguments(std::string_view body);
 // connection takes it instead of being held whole a second time.
 class CallResultText {
 public:
-    explicit CallResultText(Json result);
+    explicit CallResultText(Json result, EscapeBlocks blocks = fastestEscapeBlocks());
 
     // The length of the whole text, known before any of it is written.
     std::size_t size() const { return size_; }
@@ -30,6 +31,7 @@ public:
 
 private:
     Json result_;
+    EscapeBlocks blocks_;
     std::string whole_;        // a result other than well-formed text, written at once
     std::size_t size_ = 0;
     std::size_t escaped_ = 0;  // how much of the text the pieces so far have taken

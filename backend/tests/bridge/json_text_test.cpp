@@ -9,8 +9,8 @@ namespace mervo {
 namespace {
 
 // The whole text a result's pieces give, checking the length told up front.
-std::string resultText(const Json& result) {
-    CallResultText text(result);
+std::string resultText(const Json& result, EscapeBlocks blocks) {
+    CallResultText text(result, blocks);
     std::string whole;
     for (std::string_view piece = text.next(); !piece.empty(); piece = text.next()) whole += piece;
     EXPECT_EQ(whole.size(), text.size());
@@ -57,8 +57,19 @@ TEST(CallArguments, ReadAsTheGeneralReaderDoes) {
     }
 }
 
-// Results are written as the general writer writes them.
-TEST(CallResults, WrittenAsTheGeneralWriterDoes) {
+// Results are written as the general writer writes them, whichever blocks
+// this processor's escaping takes.
+class CallResults : public testing::TestWithParam<EscapeBlocks> {
+protected:
+    std::string resultText(const Json& result) { return mervo::resultText(result, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, CallResults, testing::ValuesIn(availableEscapeBlocks()),
+                         [](const testing::TestParamInfo<EscapeBlocks>& way) {
+                             return way.param == EscapeBlocks::sse2 ? "Sse2" : "Words";
+                         });
+
+TEST_P(CallResults, WrittenAsTheGeneralWriterDoes) {
     std::string everyByteBelow128;
     for (int c = 0; c < 128; ++c) everyByteBelow128 += static_cast<char>(c);
     const std::vector<Json> results = {
@@ -73,43 +84,42 @@ TEST(CallResults, WrittenAsTheGeneralWriterDoes) {
     for (const Json& result : results) EXPECT_EQ(resultText(result), result.dump()) << result.dump();
 
     // A text longer than a piece, with escapes and multi-byte characters
-    // falling across the pieces' edges.
+    // falling across the pieces' edges, and more than 255 blocks of them
+    // between the sums of the counted escapes.
     std::string longText;
     while (longText.size() < 300'000) longText += "a\"\\\n\x01 Caf\xc3\xa9 \xf0\x9f\x8e\xb5 ";
     EXPECT_EQ(resultText(Json(longText)), Json(longText).dump());
+    std::string everyByteBelow128Often;
+    while (everyByteBelow128Often.size() < 16 * 600) everyByteBelow128Often += everyByteBelow128;
+    EXPECT_EQ(resultText(Json(everyByteBelow128Often)), Json(everyByteBelow128Often).dump());
+}
 
-    // Eight bytes are looked at together: a byte to escape, a multi-byte
-    // character or a broken one at every place in and across those words.
-    for (std::string special : {"\"", "\\", "\x01", "\x1f", "\x7f", " ", "\xc3\xa9", "\xf0\x9f\x8e\xb5"}) {
-        for (std::size_t before = 0; before < 18; ++before) {
-            std::string text = std::string(before, 'a') + special + std::string(17 - before % 9, 'b') + special;
-            EXPECT_EQ(resultText(Json(text)), Json(text).dump()) << before << " " << text;
+// Eight or sixteen bytes are looked at together: a byte to escape, a
+// multi-byte character or a broken one at every place in and across two
+// blocks of either size, and in tails shorter than a block.
+TEST_P(CallResults, EveryPlaceInAndAcrossBlocks) {
+    for (std::string special :
+         {"\"", "\\", "\x01", "\x1f", "\b", "\v", "\r", "\x0e", "\x7f", " ", "\xc3\xa9", "\xf0\x9f\x8e\xb5"}) {
+        for (std::size_t before = 0; before < 34; ++before) {
+            for (std::size_t after : {std::size_t{0}, 33 - before % 17}) {
+                std::string text = std::string(before, 'a') + special + std::string(after, 'b') + special;
+                EXPECT_EQ(resultText(Json(text)), Json(text).dump()) << before << " " << after << " " << text;
+            }
         }
     }
-    // Cut, overlong, surrogate and out-of-range sequences are not UTF-8.
-    for (std::string broken : {"\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff"}) {
-        for (std::size_t before = 0; before < 18; ++before) {
-            std::string text = std::string(before, 'a') + broken + std::string(9, 'b');
-            EXPECT_THROW(Json(text).dump(), std::exception);
-            EXPECT_THROW(resultText(Json(text)), std::exception) << before;
+    // Cut, overlong, surrogate and out-of-range sequences are not UTF-8;
+    // a text that is not is left to the general writer, whatever it does.
+    for (std::string broken : {"\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\x80"}) {
+        for (std::size_t before = 0; before < 34; ++before) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+                // A well-formed character first, so that the check has passed
+                // a block before it meets the broken one.
+                std::string text = "\xc3\xa9" + std::string(before, 'a') + broken + std::string(after, 'b');
+                EXPECT_THROW(Json(text).dump(), std::exception);
+                EXPECT_THROW(resultText(Json(text)), std::exception) << before << " " << after;
+            }
         }
     }
-
-    // Text that is not UTF-8 is left to the general writer, whatever it does.
-    Json invalid("bad \xff byte");
-    std::string general;
-    try {
-        general = invalid.dump();
-    } catch (const std::exception&) {
-        general = "threw";
-    }
-    std::string ours;
-    try {
-        ours = resultText(invalid);
-    } catch (const std::exception&) {
-        ours = "threw";
-    }
-    EXPECT_EQ(ours, general);
 }
 
 }  // namespace
