@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "bridge/json_text.hpp"
 #include "bridge/operations.hpp"
 #include "cli/command_line.hpp"
 #include "core/constants.hpp"
@@ -84,7 +85,12 @@ int call(const Invocation& invocation) {
         std::fprintf(stderr, "%s\n", outcome.message.c_str());
         return 1;
     }
-    std::printf("%s\n", outcome.result.dump().c_str());
+    // The same text as the page's answer.
+    CallResultText text(std::move(outcome.result));
+    for (std::string_view piece = text.next(); !piece.empty(); piece = text.next()) {
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    }
+    std::fputc('\n', stdout);
     return 0;
 }
 

@@ -34,6 +34,18 @@ struct IsExpected : std::false_type {};
 template <class T, class E>
 struct IsExpected<std::expected<T, E>> : std::true_type {};
 
+// A text result (a library document of megabytes) is not checked for UTF-8
+// here: the call's JSON text checks it while it measures it, and replaces
+// what is broken as toJson would (CallResultText).
+template <class V>
+Json resultJson(V&& value) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<V>, std::string>) {
+        return Json(std::forward<V>(value));
+    } else {
+        return toJson(std::forward<V>(value));
+    }
+}
+
 template <class R>
 CallOutcome encode(R&& result) {
     using T = std::remove_cvref_t<R>;
@@ -42,10 +54,10 @@ CallOutcome encode(R&& result) {
         if constexpr (std::is_void_v<typename T::value_type>) {
             return {CallOutcome::Kind::succeeded, nullptr, {}};
         } else {
-            return {CallOutcome::Kind::succeeded, toJson(*std::forward<R>(result)), {}};
+            return {CallOutcome::Kind::succeeded, resultJson(*std::forward<R>(result)), {}};
         }
     } else {
-        return {CallOutcome::Kind::succeeded, toJson(std::forward<R>(result)), {}};
+        return {CallOutcome::Kind::succeeded, resultJson(std::forward<R>(result)), {}};
     }
 }
 

@@ -142,14 +142,17 @@ Json parseCallArguments(std::string_view body) {
 }
 
 CallResultText::CallResultText(Json result, EscapeBlocks blocks) : result_(std::move(result)), blocks_(blocks) {
-    std::optional<std::size_t> length;
-    if (result_.is_string()) length = escapedLength(result_.get_ref<const std::string&>(), blocks_);
-    if (length) {
-        size_ = *length + 2;
-    } else {
-        whole_ = result_.dump();
-        size_ = whole_.size();
+    if (result_.is_string()) {
+        const auto& text = result_.get_ref<const std::string&>();
+        if (auto length = escapedLength(text, blocks_)) {
+            size_ = *length + 2;
+            return;
+        }
+        // Outside text that is not UTF-8, as in every other answer.
+        result_ = toJson(text);
     }
+    whole_ = result_.dump();
+    size_ = whole_.size();
 }
 
 std::string_view CallResultText::next() {

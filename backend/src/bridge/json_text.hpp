@@ -19,7 +19,9 @@ Json parseCallArguments(std::string_view body);
 
 // The compact JSON text of a call's result, given in pieces. A result can be
 // a library document of megabytes: it is escaped a piece at a time as the
-// connection takes it instead of being held whole a second time.
+// connection takes it instead of being held whole a second time. A text
+// result is checked for UTF-8 here, and only here: one that is not has its
+// broken bytes replaced by U+FFFD, as toJson replaces them in records.
 class CallResultText {
 public:
     explicit CallResultText(Json result, EscapeBlocks blocks = fastestEscapeBlocks());

@@ -15,7 +15,10 @@ class App;
 struct CallOutcome {
     enum class Kind { succeeded, unknownOperation, badArguments, failed };
     Kind kind = Kind::succeeded;
-    Json result;          // when succeeded
+    // When succeeded. Its texts are well-formed UTF-8, except that a text
+    // result is as the operation gave it: it goes to the page only through
+    // CallResultText, which checks it once.
+    Json result;
     std::string message;  // otherwise: the text the page's promise is rejected with
 };
 

@@ -107,8 +107,9 @@ TEST_P(CallResults, EveryPlaceInAndAcrossBlocks) {
             }
         }
     }
-    // Cut, overlong, surrogate and out-of-range sequences are not UTF-8;
-    // a text that is not is left to the general writer, whatever it does.
+    // Cut, overlong, surrogate and out-of-range sequences are not UTF-8: a
+    // text result (outside text, as the operation gave it) with one is
+    // written as records write such text, with U+FFFD for its broken bytes.
     for (std::string broken : {"\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\x80"}) {
         for (std::size_t before = 0; before < 34; ++before) {
             for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
@@ -116,7 +117,7 @@ TEST_P(CallResults, EveryPlaceInAndAcrossBlocks) {
                 // a block before it meets the broken one.
                 std::string text = "\xc3\xa9" + std::string(before, 'a') + broken + std::string(after, 'b');
                 EXPECT_THROW(Json(text).dump(), std::exception);
-                EXPECT_THROW(resultText(Json(text)), std::exception) << before << " " << after;
+                EXPECT_EQ(resultText(Json(text)), toJson(text).dump()) << before << " " << after;
             }
         }
     }

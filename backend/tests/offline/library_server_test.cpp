@@ -75,6 +75,16 @@ TEST_F(LibraryOverServer, ALargeLibraryComesBackByteForByte) {
     EXPECT_TRUE(Json::parse(loaded->body) == document);
 }
 
+// The file's bytes that are not UTF-8 reach the page as U+FFFD, in an
+// answer that is still JSON.
+TEST_F(LibraryOverServer, BytesThatAreNotUtf8ArriveAsReplacementCharacters) {
+    testing::writeFile(libraryPath(), "{\"name\":\"Caf\xe9\"}");
+    auto loaded = call("LoadLibrary", Json::array());
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->status, 200);
+    EXPECT_EQ(Json::parse(loaded->body), "{\"name\":\"Caf\uFFFD\"}");
+}
+
 TEST_F(LibraryOverServer, AnUnreadableLibraryFailsTheLoad) {
     std::filesystem::create_directory(libraryPath());
     auto loaded = call("LoadLibrary", Json::array());
