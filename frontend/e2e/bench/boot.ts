@@ -39,21 +39,24 @@ interface Library {
 
 /** Notes the moment after the first paint of the sidebar, counted from the
  * start of the navigation: a task queued from the animation frame runs once
- * that frame has been painted. */
+ * that frame has been painted. The page keeps it as a promise, so that the
+ * benchmark can wait for it without asking the page again and again: the
+ * driver's polling runs on the page's thread and would compete with the
+ * boot it measures, the more so the more there is on the page. */
 async function watchFramePainted(page: Page): Promise<void> {
   await page.addInitScript(() => {
-    const observer = new MutationObserver(() => {
-      if (!document.querySelector('aside[aria-label="Library"]')) return;
-      observer.disconnect();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-          (window as unknown as { framePaintedAt: number }).framePaintedAt = performance.now();
-        };
-        channel.port2.postMessage(null);
+    (window as unknown as { framePainted: Promise<number> }).framePainted = new Promise((painted) => {
+      const observer = new MutationObserver(() => {
+        if (!document.querySelector('aside[aria-label="Library"]')) return;
+        observer.disconnect();
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => painted(performance.now());
+          channel.port2.postMessage(null);
+        });
       });
+      observer.observe(document, { childList: true, subtree: true });
     });
-    observer.observe(document, { childList: true, subtree: true });
   });
 }
 
@@ -69,13 +72,12 @@ async function bootOnce(browser: Browser, library: Library): Promise<number> {
   try {
     const page = await context.newPage();
     await watchFramePainted(page);
-    await openLibrary(page, library);
-    const painted = await page.waitForFunction(
-      () => (window as unknown as { framePaintedAt?: number }).framePaintedAt,
-      null,
-      { timeout: slowest },
-    );
-    return (await painted.jsonValue()) as number;
+    await page.goto(library.server.address, { waitUntil: "commit" });
+    const paintedAt = await page.evaluate(() => (window as unknown as { framePainted: Promise<number> }).framePainted);
+    if (library.playlists > 0 && (await sidebar(page).locator("li").count()) === 0) {
+      throw new Error("the frame was painted without the library's playlists");
+    }
+    return paintedAt;
   } finally {
     await context.close();
   }
