@@ -1,6 +1,6 @@
 // The answer of a LoadLibrary call built in the process, without the socket:
-// a 7 MB library document made into the call's JSON text (the UTF-8 check of
-// the result, its length and every piece) beside copying the same bytes in
+// a 7 MB library document made into the call's JSON text (its UTF-8 check,
+// its length and every piece) beside copying the same bytes in
 // pieces of the same size, the least any answer of the document costs. The
 // document is like the one of backend/bench/library-transport: every
 // character JSON escapes and text from several scripts in each title.
@@ -15,7 +15,6 @@
 
 #include <fmt/format.h>
 
-#include "bridge/json_forms.hpp"
 #include "bridge/json_text.hpp"
 #include "turns.hpp"
 
@@ -24,28 +23,26 @@ namespace {
 constexpr std::size_t librarySize = 7 * 1024 * 1024;
 constexpr std::size_t pieceSize = 64 * 1024;
 
+// The songs' texts are joined by hand: an ordered JSON object searches all
+// its keys on every insertion, which for 20,000 songs takes longer than the
+// figures.
 std::string libraryDocument() {
     const std::string escapes = "\"\\/\b\f\n\r\t\x01\x1f";
-    mervo::Json known = mervo::Json::object();
-    mervo::Json firstSongs = mervo::Json::array();
-    std::string text;
-    for (int n = 1; text.size() < librarySize; ++n) {
+    std::string firstSongs;
+    std::string known;
+    for (int n = 1; firstSongs.size() + known.size() < librarySize; ++n) {
         std::string id = fmt::format("v{:010d}", n);
-        mervo::Json song = {
-            {"id", id},
-            {"title", fmt::format("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 {} {}", escapes, n)},
-            {"artist", fmt::format("Artist {}", n % 97)},
-            {"duration", 120 + n % 240},
-            {"image", fmt::format("https://img.example/vi/{}/hq.jpg", id)}};
-        if (firstSongs.size() < 2000) firstSongs.push_back(song);
-        known[id] = std::move(song);
-        if (n % 2000 == 0) {
-            mervo::Json library = {{"playlists", {{{"id", "p"}, {"name", "All"}, {"songs", firstSongs}}}},
-                                   {"known", known}};
-            text = library.dump();
-        }
+        std::string song =
+            mervo::Json{{"id", id},
+                        {"title", fmt::format("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 {} {}", escapes, n)},
+                        {"artist", fmt::format("Artist {}", n % 97)},
+                        {"duration", 120 + n % 240},
+                        {"image", fmt::format("https://img.example/vi/{}/hq.jpg", id)}}
+                .dump();
+        if (n <= 2000) firstSongs += (n > 1 ? "," : "") + song;
+        known += fmt::format("{}\"{}\":{}", n > 1 ? "," : "", id, song);
     }
-    return text;
+    return R"({"playlists":[{"id":"p","name":"All","songs":[)" + firstSongs + R"(]}],"known":{)" + known + "}}";
 }
 
 using Clock = std::chrono::steady_clock;
@@ -65,7 +62,7 @@ void LoadLibraryAnswerVsCopy(benchmark::State& state) {
             [&] {
                 std::string loaded = document;  // what reading the file gives, moved into the answer
                 auto start = Clock::now();
-                mervo::CallResultText answer(mervo::toJson(std::move(loaded)));
+                mervo::CallResultText answer{mervo::Json(std::move(loaded))};
                 std::size_t sent = 0;
                 for (std::string_view piece = answer.next(); !piece.empty(); piece = answer.next()) {
                     sent += piece.size();
