@@ -236,22 +236,24 @@ std::optional<std::size_t> escapedLength(std::string_view text) {
     return length + addedByEscapes(text.substr(i));
 }
 
-// Each turn stores a whole block and keeps the bytes up to the first one to
-// escape; the next turn starts right after that byte.
+// A block is stored whole; at each byte to escape the escape is written
+// over it and the rest of the block is stored again after the escape,
+// loaded anew from the text. That load reaches up to a block past the
+// block, so the last two blocks' worth go a byte at a time.
 char* writeEscaped(char* at, std::string_view text) {
     std::size_t i = 0;
-    while (text.size() - i >= blockSize) {
+    for (; text.size() - i >= 2 * blockSize; i += blockSize) {
         __m128i block = blockAt(text.data() + i);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
-        unsigned toEscape = chosenBytes(_mm_or_si128(quotesAndBackslashes(block), controlBytes(block)));
-        if (toEscape == 0) {
-            at += blockSize;
-            i += blockSize;
-            continue;
+        std::size_t written = 0;
+        for (unsigned toEscape = chosenBytes(_mm_or_si128(quotesAndBackslashes(block), controlBytes(block)));
+             toEscape != 0; toEscape &= toEscape - 1) {
+            auto escaped = static_cast<std::size_t>(std::countr_zero(toEscape));
+            at = writeEscape(at + (escaped - written), static_cast<unsigned char>(text[i + escaped]));
+            written = escaped + 1;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), blockAt(text.data() + i + written));
         }
-        auto plain = static_cast<std::size_t>(std::countr_zero(toEscape));
-        at = writeEscape(at + plain, static_cast<unsigned char>(text[i + plain]));
-        i += plain + 1;
+        at += blockSize - written;
     }
     return writeEscapedBytes(at, text.substr(i));
 }
