@@ -177,6 +177,25 @@ void onFileDialogResponse(GtkNativeDialog* dialog, gint response, std::shared_pt
     g_object_unref(dialog);
 }
 
+// The web process's memory budget. Left to itself the engine starts
+// releasing only near 1 GB (a third of its default 3 GB limit), and a page
+// that keeps being drawn while songs change keeps growing until then: its
+// heap climbed 2 to 3 MiB a minute for as long as a soak ran. The page itself
+// needs about 150 to 250 MB (more with software GL, where the layers' textures
+// live in the process). With a 400 MB budget the engine trims its caches at
+// each check once past half of it (200 MB), and past 60% (240 MB) also drops
+// compiled script and decoded data and collects garbage in full, which keeps
+// the heap level over an hour of songs; all of it is rebuilt on demand, and
+// a check costs a few milliseconds every 30 seconds (the engine's default
+// interval). No kill threshold: the engine must never end the player's page.
+WebKitMemoryPressureSettings* makeMemoryPressureSettings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, 400);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.6);
+    return settings;
+}
+
 }  // namespace
 
 WebKitWebContext* GtkShell::Impl::makeContext() {
@@ -185,7 +204,10 @@ WebKitWebContext* GtkShell::Impl::makeContext() {
         folder.empty() ? webkit_website_data_manager_new(nullptr)
                        : webkit_website_data_manager_new("base-data-directory", (folder + "/data").c_str(),
                                                          "base-cache-directory", (folder + "/cache").c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    WebKitMemoryPressureSettings* pressure = makeMemoryPressureSettings();
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                    "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     g_object_unref(data);
     if (options.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
