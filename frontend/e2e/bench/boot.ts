@@ -39,21 +39,24 @@ interface Library {
 
 /** Notes the moment after the first paint of the sidebar, counted from the
  * start of the navigation: a task queued from the animation frame runs once
- * that frame has been painted. */
+ * that frame has been painted. The page keeps it as a promise, so that the
+ * benchmark can wait for it without asking the page again and again: the
+ * driver's polling runs on the page's thread and would compete with the
+ * boot it measures, the more so the more there is on the page. */
 async function watchFramePainted(page: Page): Promise<void> {
   await page.addInitScript(() => {
-    const observer = new MutationObserver(() => {
-      if (!document.querySelector('aside[aria-label="Library"]')) return;
-      observer.disconnect();
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-          (window as unknown as { framePaintedAt: number }).framePaintedAt = performance.now();
-        };
-        channel.port2.postMessage(null);
+    (window as unknown as { framePainted: Promise<number> }).framePainted = new Promise((painted) => {
+      const observer = new MutationObserver(() => {
+        if (!document.querySelector('aside[aria-label="Library"]')) return;
+        observer.disconnect();
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => painted(performance.now());
+          channel.port2.postMessage(null);
+        });
       });
+      observer.observe(document, { childList: true, subtree: true });
     });
-    observer.observe(document, { childList: true, subtree: true });
   });
 }
 
@@ -69,13 +72,12 @@ async function bootOnce(browser: Browser, library: Library): Promise<number> {
   try {
     const page = await context.newPage();
     await watchFramePainted(page);
-    await openLibrary(page, library);
-    const painted = await page.waitForFunction(
-      () => (window as unknown as { framePaintedAt?: number }).framePaintedAt,
-      null,
-      { timeout: slowest },
-    );
-    return (await painted.jsonValue()) as number;
+    await page.goto(library.server.address, { waitUntil: "commit" });
+    const paintedAt = await page.evaluate(() => (window as unknown as { framePainted: Promise<number> }).framePainted);
+    if (library.playlists > 0 && (await sidebar(page).locator("li").count()) === 0) {
+      throw new Error("the frame was painted without the library's playlists");
+    }
+    return paintedAt;
   } finally {
     await context.close();
   }
@@ -84,11 +86,16 @@ async function bootOnce(browser: Browser, library: Library): Promise<number> {
 interface SaveFigures {
   /** From the saver's timer firing to the SaveLibrary answer. */
   wall: number;
-  /** The longest stretch in which the page could run nothing else. */
-  longestTask: number;
-  /** The most time on the processor one task of the page's thread took in
-   * that stretch. */
-  longestTaskCpu: number;
+  /** The longest stretch between two beats of a zero-delay timer. */
+  longestGap: number;
+  /** The longest task of the page's thread in that time, on the clock and
+   * on the processor, from a trace. */
+  longestTask: TaskTimes;
+}
+
+interface TaskTimes {
+  wall: number;
+  cpu: number;
 }
 
 interface TraceEvent {
@@ -103,10 +110,12 @@ interface TraceEvent {
 }
 
 /** The longest task of the page's thread from the saver's timer firing to
- * the SaveLibrary answer, in thread time (milliseconds). On a busy machine
- * the heartbeat's gaps also count the time the page's thread waited for a
- * processor; thread time counts only the page's own work. */
-function longestTaskCpu(events: TraceEvent[]): number {
+ * the SaveLibrary answer (milliseconds): its wall time is what the page
+ * could not answer input for; its thread time leaves out the time the
+ * thread waited for a processor on a busy machine. A heartbeat's gap can be
+ * longer than any task: the page's scheduler runs input, frames and posted
+ * messages before timers. */
+function longestTask(events: TraceEvent[]): TaskTimes {
   const sent = events.find((e) => e.name === "ResourceSendRequest" && e.args?.data?.url?.endsWith("/rpc/SaveLibrary"));
   const answered = events.find(
     (e) =>
@@ -123,16 +132,19 @@ function longestTaskCpu(events: TraceEvent[]): number {
       e.name === "RunTask" && e.ph === "X" && e.pid === fired.pid && e.tid === fired.tid &&
       e.ts + (e.dur ?? 0) >= fired.ts && e.ts <= answered.ts,
   );
-  return Math.max(0, ...tasks.map((e) => (e.tdur ?? 0) / 1000));
+  return {
+    wall: Math.max(0, ...tasks.map((e) => (e.dur ?? 0) / 1000)),
+    cpu: Math.max(0, ...tasks.map((e) => (e.tdur ?? 0) / 1000)),
+  };
 }
 
 /** The saver's quiet period before it saves. */
 const saveDelay = 250;
 
 /** One save as the user causes it: a new playlist, then the page's own
- * saver. A heartbeat of back-to-back tasks measures the longest stretch in
- * which the page could not respond, from the saver's timer to the answer.
- * The heartbeat is a zero-delay timer (a beat at most every 4 ms): a
+ * saver. The trace gives the page thread's longest task from the saver's
+ * timer to the answer; a heartbeat of back-to-back tasks gives the longest
+ * stretch in which a timer could not run. The heartbeat is a zero-delay timer (a beat at most every 4 ms): a
  * heartbeat of messages beats tens of thousands of times a second, and
  * collecting its message events made the page's thread sweep for 14-110 ms
  * at a time, tasks that no save has without it. */
@@ -168,9 +180,9 @@ async function saveOnce(browser: Browser, page: Page, name: string): Promise<Sav
     const answered = (saves.at(-1) as PerformanceResourceTiming).responseEnd;
     const timerFired = w.changedAt + 250;
     const duringSave = w.gaps.filter(([end]) => end > timerFired && end <= answered + 1).map(([, gap]) => gap);
-    return { wall: answered - timerFired, longestTask: Math.max(0, ...duringSave) };
+    return { wall: answered - timerFired, longestGap: Math.max(0, ...duringSave) };
   });
-  return { ...figures, longestTaskCpu: longestTaskCpu(trace.traceEvents) };
+  return { ...figures, longestTask: longestTask(trace.traceEvents) };
 }
 
 async function measureSaves(browser: Browser, library: Library): Promise<SaveFigures[]> {
@@ -239,12 +251,15 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
     `one save through the page's saver (timer fired to answer), ${turns} each:`,
     `  ${empty.name}: ${spread(emptySaves.map((save) => save.wall), ms)}`,
     `  ${big.name}: ${spread(bigSaves.map((save) => save.wall), ms)}`,
-    `longest main-thread task from the saver's timer to the answer (target under 50 ms):`,
-    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask), ms)}`,
-    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask), ms)}`,
-    `the same task's time on the processor (thread time, from a trace):`,
-    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTaskCpu), ms)}`,
-    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTaskCpu), ms)}`,
+    `longest main-thread task from the saver's timer to the answer, wall time (target under 50 ms):`,
+    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask.wall), ms)}`,
+    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask.wall), ms)}`,
+    `the longest task's time on the processor (thread time):`,
+    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask.cpu), ms)}`,
+    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask.cpu), ms)}`,
+    `longest gap between beats of a zero-delay timer in the same time:`,
+    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestGap), ms)}`,
+    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestGap), ms)}`,
   ];
   console.log(["", "boot benchmark:", ...lines.map((line) => `  ${line}`), ""].join("\n"));
 });

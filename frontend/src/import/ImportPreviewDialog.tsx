@@ -69,10 +69,23 @@ function PlaylistRow({ playlist, chosen, onToggle }: { playlist: ImportedPlaylis
   );
 }
 
+const closePreview = () => appStore.setState({ pendingImport: null });
+
 /** Shows what the chosen files hold, with totals and estimates, and lets the
- * user leave playlists out before importing. Open while files are pending. */
+ * user leave playlists out before importing. Open while files are pending.
+ * Its contents are drawn only while it is shown: a closed dialog costs the
+ * page's start nothing (formatting the first number sets up the locale's
+ * number format, tens of milliseconds). */
 export function ImportPreviewDialog() {
   const pending = useAppStore((s) => s.pendingImport);
+  return (
+    <DialogFrame open={pending !== null} onClose={closePreview} className={`${dialogSurface} sm:max-w-xl`}>
+      <ImportPreview pending={pending} />
+    </DialogFrame>
+  );
+}
+
+function ImportPreview({ pending }: { pending: ImportedPlaylist[] | null }) {
   const mode = useAppStore((s) => s.mode);
   const librarySongs = useDownloadedSongs();
   const libraryBytes = useLibraryBytes(pending);
@@ -82,14 +95,13 @@ export function ImportPreviewDialog() {
   const chosen = useMemo(() => playlists.filter((_, i) => !leftOut.has(i)), [playlists, leftOut]);
   const totals = useMemo(() => previewTotals(chosen, librarySongs, libraryBytes), [chosen, librarySongs, libraryBytes]);
 
-  const close = () => appStore.setState({ pendingImport: null });
   const start = () => {
-    close();
+    closePreview();
     void importPlaylists(chosen);
   };
 
   return (
-    <DialogFrame open={pending !== null} onClose={close} className={`${dialogSurface} sm:max-w-xl`}>
+    <>
       <div className="grid gap-2 text-left">
         <p className="eyebrow">Import from Spotify</p>
         <DialogTitle className="font-serif text-4xl leading-tight font-normal italic">
@@ -110,7 +122,7 @@ export function ImportPreviewDialog() {
         ))}
       </div>
       <div className="flex justify-end gap-2">
-        <SecondaryButton onClick={close}>Cancel</SecondaryButton>
+        <SecondaryButton onClick={closePreview}>Cancel</SecondaryButton>
         <PillButton
           icon={Import}
           label={importLabel(chosen.length)}
@@ -119,6 +131,6 @@ export function ImportPreviewDialog() {
           className="disabled:opacity-40"
         />
       </div>
-    </DialogFrame>
+    </>
   );
 }
