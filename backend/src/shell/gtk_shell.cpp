@@ -177,17 +177,16 @@ void onFileDialogResponse(GtkNativeDialog* dialog, gint response, std::shared_pt
     g_object_unref(dialog);
 }
 
-// The web process's memory budget. Left to itself the engine starts
-// releasing only near 1 GB (a third of its default 3 GB limit), and a page
-// that keeps being drawn while songs change keeps growing until then: its
-// heap climbed 2 to 3 MiB a minute for as long as a soak ran. The page itself
-// needs about 150 to 250 MB (more with software GL, where the layers' textures
-// live in the process). With a 400 MB budget the engine trims its caches at
-// each check once past half of it (200 MB), and past 60% (240 MB) also drops
-// compiled script and decoded data and collects garbage in full, which keeps
-// the heap level over an hour of songs; all of it is rebuilt on demand, and
-// a check costs a few milliseconds every 30 seconds (the engine's default
-// interval). No kill threshold: the engine must never end the player's page.
+// The web process's memory budget. By default the engine starts releasing
+// memory only past a third of its limit (the machine's memory, at most 3 GB),
+// about 1 GB, and a page that is drawn while songs change grows toward it: in
+// a soak its heap climbed 2 to 3 MiB a minute. The page itself needs about 150
+// to 250 MB, the upper end with software GL, where the layers' textures live in
+// this process. With a 400 MB limit the engine, at each check (every 30 s, its
+// default), trims its caches once past half of it and, past 60%, empties
+// them, drops compiled script and collects garbage in full; all of that
+// is rebuilt on demand. No kill threshold: the engine must never end the page
+// that plays.
 WebKitMemoryPressureSettings* makeMemoryPressureSettings() {
     WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(settings, 400);
