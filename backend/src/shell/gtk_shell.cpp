@@ -177,6 +177,24 @@ void onFileDialogResponse(GtkNativeDialog* dialog, gint response, std::shared_pt
     g_object_unref(dialog);
 }
 
+// The web process's memory budget. By default the engine starts releasing
+// memory only past a third of its limit (the machine's memory, at most 3 GB),
+// about 1 GB, and a page that is drawn while songs change grows toward it: in
+// a soak its heap climbed 2 to 3 MiB a minute. The page itself needs about 150
+// to 250 MB, the upper end with software GL, where the layers' textures live in
+// this process. With a 400 MB limit the engine, at each check (every 30 s, its
+// default), trims its caches once past half of it and, past 60%, empties
+// them, drops compiled script and collects garbage in full; all of that
+// is rebuilt on demand. No kill threshold: the engine must never end the page
+// that plays.
+WebKitMemoryPressureSettings* makeMemoryPressureSettings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, 400);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.6);
+    return settings;
+}
+
 }  // namespace
 
 WebKitWebContext* GtkShell::Impl::makeContext() {
@@ -185,7 +203,10 @@ WebKitWebContext* GtkShell::Impl::makeContext() {
         folder.empty() ? webkit_website_data_manager_new(nullptr)
                        : webkit_website_data_manager_new("base-data-directory", (folder + "/data").c_str(),
                                                          "base-cache-directory", (folder + "/cache").c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    WebKitMemoryPressureSettings* pressure = makeMemoryPressureSettings();
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                    "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     g_object_unref(data);
     if (options.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
