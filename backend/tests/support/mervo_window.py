@@ -6,7 +6,7 @@ tests and the by-hand figures. Needs a display (run under xvfb-run).
     window.script("return location.origin")
     window.play("aaaaaaaaaaa")     # an audio element on the audio route
     window.close()                 # closes the window, waits for Mervo to end
-    window.quit()                  # ends the driver
+    window.quit()                  # closes the window if open, ends the driver
 """
 import base64
 import json
@@ -124,7 +124,12 @@ class MervoWindow:
         return wait_until(lambda: port_is_closed(port))
 
     def quit(self):
-        if self.session:
-            self.request("DELETE", f"/session/{self.session}")
-        self.driver.terminate()
-        self.driver.wait(10)
+        """Ends the driver, closing the window first while it is open. A
+        driver ended before its window has closed can leave that Mervo
+        running on its own, still playing, into the next check."""
+        try:
+            if self.session:
+                self.close()
+        finally:
+            self.driver.terminate()
+            self.driver.wait(10)
