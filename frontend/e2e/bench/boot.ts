@@ -143,11 +143,11 @@ const saveDelay = 250;
 
 /** One save as the user causes it: a new playlist, then the page's own
  * saver. The trace gives the page thread's longest task from the saver's
- * timer to the answer; a heartbeat of back-to-back tasks gives the longest
- * stretch in which a timer could not run. The heartbeat is a zero-delay timer (a beat at most every 4 ms): a
- * heartbeat of messages beats tens of thousands of times a second, and
- * collecting its message events made the page's thread sweep for 14-110 ms
- * at a time, tasks that no save has without it. */
+ * timer to the answer; a heartbeat gives the longest stretch in which a
+ * timer could not run. The heartbeat is a zero-delay timer (a beat at most
+ * every 4 ms): a heartbeat of messages beats tens of thousands of times a
+ * second, and collecting its message events made the page's thread sweep
+ * for 14-110 ms at a time, tasks that no save has without it. */
 async function saveOnce(browser: Browser, page: Page, name: string): Promise<SaveFigures> {
   await page.evaluate(() => {
     const w = window as unknown as { changedAt?: number; gaps: [number, number][]; beating: boolean };
