@@ -101,6 +101,21 @@ function startSwapping(page: Page, id: string): Promise<void> {
   );
 }
 
+/** Waits until every animation of a finite length on the page has ended, so
+ * that a measurement does not carry the work of the one before it: a song
+ * change starts a 1.6-second cross-fade of the backdrop, and a turn that
+ * began during it would pay for the previous turn's fade, whichever element
+ * it measures. Animations without an end, such as a playing row's
+ * equaliser, are left running. */
+function settled(page: Page): Promise<unknown> {
+  return page.waitForFunction(() =>
+    document.getAnimations().every((animation) => {
+      const { endTime } = animation.effect?.getComputedTiming() ?? {};
+      return endTime === Infinity || animation.playState !== "running";
+    }),
+  );
+}
+
 const summary = (name: string, values: number[]) =>
   `  ${name.padEnd(13)} median ${ms(median(values))}  (${values.map(ms).join(", ")})`;
 const ratioLine = (name: string, ratios: number[]) =>
@@ -137,7 +152,10 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
     // Prepared means loaded: the route answers once the stream is in memory.
     await page.request.get(`${server.origin}/audio/${songs[run + 1]!.id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
     // Each run starts with a different one of the three.
-    for (let turn = 0; turn < measures.length; turn++) await measures[(run + turn) % measures.length]!(run);
+    for (let turn = 0; turn < measures.length; turn++) {
+      await settled(page);
+      await measures[(run + turn) % measures.length]!(run);
+    }
   }
   const per = (reference: number[]) => player.map((value, n) => value / reference[n]!);
   console.log(

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { appStore } from "../store/appStore";
 import * as backend from "../store/backend";
 import type { Song } from "../store/records";
+import { nextTask } from "../store/slices";
 import { resetAppStore } from "../test/resetAppStore";
 import { seedStore } from "../test/seedStore";
 import { createPlayback, type MediaElement, type Playback } from "./playback";
@@ -60,6 +61,8 @@ function start(options: { volume?: string } = {}) {
 const playQueue = (queue: Song[], index: number) => appStore.getState().playQueue(queue, index);
 const index = () => appStore.getState().index;
 const flush = () => new Promise((done) => setTimeout(done, 0));
+/** Lets a step that went to the element first reach the store. */
+const stepped = () => nextTask();
 
 beforeEach(() => {
   resetAppStore();
@@ -127,12 +130,13 @@ describe("in stream mode", () => {
     expect(audio.paused).toBe(false);
   });
 
-  test("an audio error skips with a notice; on the last song nothing more plays", () => {
+  test("an audio error skips with a notice; on the last song nothing more plays", async () => {
     start();
     playQueue([one, two], 0);
     audio.emit("error");
     expect(appStore.getState().notice).toBe('Couldn\'t play "Song 1", skipping');
     expect(audio.src).toBe(`/audio/${two.id}`);
+    await stepped();
     audio.emit("error");
     expect(appStore.getState().notice).toBe('Couldn\'t play "Song 2", skipping');
     expect(index()).toBe(1);
@@ -140,14 +144,54 @@ describe("in stream mode", () => {
     expect(playback.state.getState().loading).toBe(false);
   });
 
-  test("the end of a song starts the next; the end of the last stays", () => {
+  test("the end of a song starts the next; the end of the last stays", async () => {
     start();
     playQueue([one, two], 0);
     audio.emit("ended");
+    await stepped();
     expect(index()).toBe(1);
     audio.emit("ended");
+    await stepped();
     expect(index()).toBe(1);
     expect(audio.play).toHaveBeenCalledTimes(2);
+  });
+
+  test("a step gives the element its song before the store changes, and the store's change does not start it again", async () => {
+    start();
+    playQueue([one, two, three], 0);
+    playback.next();
+    expect(audio.src).toBe(`/audio/${two.id}`);
+    expect(index()).toBe(0);
+    await stepped();
+    expect(index()).toBe(1);
+    expect(audio.play).toHaveBeenCalledTimes(2);
+    expect(playback.state.getState()).toMatchObject({ loading: true, duration: two.duration });
+    audio.emit("playing");
+    expect(prepareStream.mock.calls).toEqual([[three.id]]);
+  });
+
+  test("an element that can play before the store hears of the step is not shown as loading", async () => {
+    start();
+    playQueue([one, two], 0);
+    playback.next();
+    audio.emit("canplay");
+    await stepped();
+    expect(playback.state.getState().loading).toBe(false);
+  });
+
+  test.each([
+    ["another song", [three, one], three],
+    ["the song that played before the step", [one, three], one],
+  ])("a queue replaced before the store hears of a step (%s) is what plays", async (_, queue, playing) => {
+    start();
+    playQueue([one, two], 0);
+    audio.emit("ended");
+    playQueue(queue, 0);
+    await stepped();
+    expect(index()).toBe(0);
+    expect(audio.src).toBe(`/audio/${playing.id}`);
+    // The first song, the step's song, and once more what the queue holds.
+    expect(audio.play).toHaveBeenCalledTimes(3);
   });
 });
 
@@ -233,9 +277,10 @@ describe("controls", () => {
     [5, 1, 0],
     [3.5, 1, 0],
     [2, 0, 2],
-  ])("Previous at %s s on the second song: index %i, position %s", (position, expectedIndex, expectedTime) => {
+  ])("Previous at %s s on the second song: index %i, position %s", async (position, expectedIndex, expectedTime) => {
     audio.currentTime = position;
     playback.previous();
+    await stepped();
     expect(index()).toBe(expectedIndex);
     if (expectedIndex === 1) expect(audio.currentTime).toBe(expectedTime);
   });

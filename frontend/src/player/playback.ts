@@ -5,6 +5,7 @@
 import { createStore, type StoreApi } from "zustand";
 import { appStore as defaultStore, isDownloaded, type AppStore } from "../store/appStore";
 import { PrepareStream } from "../store/backend";
+import { nextTask } from "../store/slices";
 import type { Song } from "../store/records";
 import { currentSong, effectiveVolume, nextSong, previousAction } from "./rules";
 import { storedVolume, storeVolume } from "./volumePreference";
@@ -74,7 +75,6 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   }));
 
   const current = () => currentSong(store.getState());
-  const step = (offset: number) => store.getState().step(offset);
 
   function play(song: Song) {
     audio.src = audioAddress(song.id);
@@ -91,18 +91,26 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     toPrepare = undefined;
   }
 
+  // A streamed song that the player steps to is handed to the element before
+  // the store hears of it (see `step`).
+  let startedAhead: string | undefined;
+  let playableAhead = false;
+
   // Each start counts up; an answer for an older start is void.
   let starts = 0;
   function start(song: Song) {
     const thisStart = ++starts;
-    audio.pause();
-    state.setState({ time: 0, duration: song.duration, loading: true });
+    const alreadyStarted = startedAhead === song.id;
+    startedAhead = undefined;
+    if (!alreadyStarted) audio.pause();
+    const loading = !(alreadyStarted && playableAhead);
+    state.setState({ time: 0, duration: song.duration, loading });
     const now = store.getState();
     toPrepare = undefined;
     if (now.mode === "stream") {
       const next = nextSong(now);
       if (next && !isDownloaded(now, next.id)) toPrepare = next.id;
-      play(song);
+      if (!alreadyStarted) play(song);
       return;
     }
     void now.download(song).then((onDisk) => {
@@ -128,12 +136,45 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     }
   }
 
+  // Moving through the queue. A streamed song goes to the element at once and
+  // to the store in a task of its own: the element begins to fetch only in a
+  // task after the one that gave it the address, and the store's change
+  // redraws the bar, the queue and the lists in the task that makes it, so
+  // made together the redraw would hold the fetch back by its whole length.
+  let disposed = false;
+  function step(offset: number) {
+    const before = store.getState();
+    const song = currentSong({ queue: before.queue, index: before.index + offset });
+    if (!song || before.mode !== "stream" || song.id === currentId) {
+      before.step(offset);
+      return;
+    }
+    startedAhead = song.id;
+    playableAhead = false;
+    audio.pause();
+    play(song);
+    void nextTask().then(() => {
+      if (disposed) return;
+      const now = store.getState();
+      if (now.queue === before.queue && now.index === before.index) now.step(offset);
+      // Still unclaimed: the queue changed meanwhile, and the element must
+      // play what the store now holds.
+      if (startedAhead !== song.id) return;
+      startedAhead = undefined;
+      currentId = undefined;
+      followQueue();
+    });
+  }
+
   const events: Record<string, () => void> = {
     play: () => store.getState().setPlaying(true),
     pause: () => store.getState().setPlaying(false),
     timeupdate: () => state.setState({ time: audio.currentTime }),
     loadedmetadata: () => state.setState({ duration: audio.duration }),
-    canplay: () => state.setState({ loading: false }),
+    canplay: () => {
+      if (startedAhead) playableAhead = true;
+      state.setState({ loading: false });
+    },
     playing: prepareAhead,
     error: () => {
       const song = current();
@@ -179,6 +220,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     toggleMute: () => state.setState((s) => ({ muted: !s.muted })),
     setExpanded: (expanded) => state.setState({ expanded }),
     dispose() {
+      disposed = true;
       starts++;
       stopQueue();
       stopVolume();
