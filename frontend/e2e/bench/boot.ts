@@ -10,6 +10,7 @@ import { inject } from "vitest";
 import { test } from "../support/browser";
 import { sidebar } from "../support/frame";
 import { libraryText, playlist, song, type Song } from "../support/library";
+import { BareChromium } from "../support/bareChromium";
 import type { Mervo } from "../support/mervo";
 
 const turns = Number(process.env.BENCH_BOOTS ?? 5);
@@ -40,25 +41,26 @@ interface Library {
 /** Notes the moment after the first paint of the sidebar, counted from the
  * start of the navigation: a task queued from the animation frame runs once
  * that frame has been painted. The page keeps it as a promise, so that the
- * benchmark can wait for it without asking the page again and again: the
- * driver's polling runs on the page's thread and would compete with the
- * boot it measures, the more so the more there is on the page. */
-async function watchFramePainted(page: Page): Promise<void> {
-  await page.addInitScript(() => {
-    (window as unknown as { framePainted: Promise<number> }).framePainted = new Promise((painted) => {
-      const observer = new MutationObserver(() => {
-        if (!document.querySelector('aside[aria-label="Library"]')) return;
-        observer.disconnect();
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => painted(performance.now());
-          channel.port2.postMessage(null);
-        });
+ * benchmark can wait for it without asking the page again and again: asking
+ * runs on the page's thread and would compete with the boot it measures, the
+ * more so the more there is on the page. */
+function watchFramePainted() {
+  (window as unknown as { framePainted: Promise<number> }).framePainted = new Promise((painted) => {
+    const observer = new MutationObserver(() => {
+      if (!document.querySelector('aside[aria-label="Library"]')) return;
+      observer.disconnect();
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => painted(performance.now());
+        channel.port2.postMessage(null);
       });
-      observer.observe(document, { childList: true, subtree: true });
     });
+    observer.observe(document, { childList: true, subtree: true });
   });
 }
+
+const framePaintedScript = `(${watchFramePainted.toString()})()`;
+const viewport = { width: 1280, height: 800 };
 
 async function openLibrary(page: Page, library: Library): Promise<void> {
   await page.goto(library.server.address);
@@ -67,20 +69,48 @@ async function openLibrary(page: Page, library: Library): Promise<void> {
   if (library.playlists > 0) await sidebar(page).locator("li").first().waitFor({ timeout: slowest });
 }
 
-async function bootOnce(browser: Browser, library: Library): Promise<number> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  try {
-    const page = await context.newPage();
-    await watchFramePainted(page);
-    await page.goto(library.server.address, { waitUntil: "commit" });
-    const paintedAt = await page.evaluate(() => (window as unknown as { framePainted: Promise<number> }).framePainted);
-    if (library.playlists > 0 && (await sidebar(page).locator("li").count()) === 0) {
-      throw new Error("the frame was painted without the library's playlists");
-    }
+/** Boots the page in a Chromium without the test driver (see BareChromium):
+ * what the driver's network inspector adds falls on the large library's
+ * side only. */
+async function bootOnce(chromium: BareChromium, library: Library): Promise<number> {
+  return chromium.withPage(library.server.address, viewport, framePaintedScript, async (evaluate) => {
+    const paintedAt = await evaluate<number>("window.framePainted");
+    const entries = await evaluate<number>(`document.querySelectorAll('aside[aria-label="Library"] li').length`);
+    if (library.playlists > 0 && entries === 0) throw new Error("the frame was painted without the library's playlists");
     return paintedAt;
-  } finally {
-    await context.close();
-  }
+  });
+}
+
+interface LeastWork {
+  /** The LoadLibrary answer's bytes into the page. */
+  transfer: number;
+  /** Its text decoded and parsed: the call's JSON, then the document. */
+  parse: number;
+}
+
+/** What a boot of the large library must do that an empty one need not, at
+ * the least: bring the answer into the page and parse it. Timed on a page
+ * that has booted and has nothing else to do. */
+async function leastWork(chromium: BareChromium, library: Library): Promise<LeastWork[]> {
+  return chromium.withPage(library.server.address, viewport, framePaintedScript, async (evaluate) => {
+    await evaluate("window.framePainted");
+    return evaluate<LeastWork[]>(`(async () => {
+      const times = [];
+      for (let i = 0; i < ${turns}; i++) {
+        const start = performance.now();
+        const response = await fetch("/rpc/LoadLibrary", {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Mervo-Token": sessionStorage.getItem("mervo.token") },
+          body: "[]",
+        });
+        const bytes = await response.arrayBuffer();
+        const received = performance.now();
+        JSON.parse(JSON.parse(new TextDecoder().decode(bytes)));
+        times.push({ transfer: received - start, parse: performance.now() - received });
+      }
+      return times;
+    })()`);
+  });
 }
 
 interface SaveFigures {
@@ -186,7 +216,7 @@ async function saveOnce(browser: Browser, page: Page, name: string): Promise<Sav
 }
 
 async function measureSaves(browser: Browser, library: Library): Promise<SaveFigures[]> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({ viewport });
   try {
     const page = await context.newPage();
     await openLibrary(page, library);
@@ -227,16 +257,24 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
 
   // Warm the browser's caches, then boot the two in turns so that the
   // machine's ups and downs touch both alike.
-  await bootOnce(browser, empty);
-  await bootOnce(browser, big);
+  const chromium = BareChromium.start();
   const boots = { empty: [] as number[], big: [] as number[], ratios: [] as number[] };
-  for (let i = 0; i < turns; i++) {
-    const emptyBoot = await bootOnce(browser, empty);
-    const bigBoot = await bootOnce(browser, big);
-    boots.empty.push(emptyBoot);
-    boots.big.push(bigBoot);
-    boots.ratios.push(bigBoot / emptyBoot);
+  let least: LeastWork[];
+  try {
+    await bootOnce(chromium, empty);
+    await bootOnce(chromium, big);
+    for (let i = 0; i < turns; i++) {
+      const emptyBoot = await bootOnce(chromium, empty);
+      const bigBoot = await bootOnce(chromium, big);
+      boots.empty.push(emptyBoot);
+      boots.big.push(bigBoot);
+      boots.ratios.push(bigBoot / emptyBoot);
+    }
+    least = await leastWork(chromium, big);
+  } finally {
+    chromium.close();
   }
+  const leastTotal = least.map((work) => work.transfer + work.parse);
 
   const emptySaves = await measureSaves(browser, empty);
   const bigSaves = await measureSaves(browser, big);
@@ -248,6 +286,11 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
     `  ${empty.name}: ${spread(boots.empty, ms)}`,
     `  ${big.name} (document ${(big.bytes / 1024).toFixed(0)} KB): ${spread(boots.big, ms)}`,
     `  large / empty, per pair: ${spread(boots.ratios, ratio)} (target 1.30×)`,
+    `  what the target leaves the large library beyond an empty boot (0.30 × the empty median): ${ms(0.3 * median(boots.empty))}`,
+    `the least a large boot adds, on a booted page with nothing else to do, ${turns} times:`,
+    `  LoadLibrary's answer into the page: ${spread(least.map((work) => work.transfer), ms)}`,
+    `  decoding and parsing it (the call's JSON, then the document): ${spread(least.map((work) => work.parse), ms)}`,
+    `  both: ${spread(leastTotal, ms)}`,
     `one save through the page's saver (timer fired to answer), ${turns} each:`,
     `  ${empty.name}: ${spread(emptySaves.map((save) => save.wall), ms)}`,
     `  ${big.name}: ${spread(bigSaves.map((save) => save.wall), ms)}`,
