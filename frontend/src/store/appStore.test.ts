@@ -249,6 +249,13 @@ describe("step", () => {
   });
 });
 
+test("setPlaying tells subscribers of a change only", () => {
+  const heard: boolean[] = [];
+  store.subscribe((now) => heard.push(now.playing));
+  for (const playing of [true, true, false, false, true]) store.getState().setPlaying(playing);
+  expect(heard).toEqual([true, false, true]);
+});
+
 describe("preferences", () => {
   const created = () => createAppStore().getState();
 

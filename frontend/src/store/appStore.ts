@@ -197,7 +197,9 @@ export function createAppStore(): AppStore {
       },
 
       playQueue: (queue, index) => set({ queue, index }),
-      setPlaying: (playing) => set({ playing }),
+      // The element reports playing again after every start; telling every
+      // subscriber of the store that nothing changed costs a start time.
+      setPlaying: (playing) => set((s) => (s.playing === playing ? s : { playing })),
 
       setMode: (mode) => {
         savePreference("playMode", mode);
