@@ -122,7 +122,7 @@ const ratioLine = (name: string, ratios: number[]) =>
   `  ${name.padEnd(13)} median ${median(ratios).toFixed(2)}x, min ${Math.min(...ratios).toFixed(2)}x, max ${Math.max(...ratios).toFixed(2)}x`;
 
 test("a prepared next song starts about as fast as a file on disk", async ({ page, mervo }) => {
-  const songs = Array.from({ length: runs + 1 }, (_, n) => song(n + 1, inject("thumbnailBase")));
+  const songs = Array.from({ length: runs + 2 }, (_, n) => song(n + 1, inject("thumbnailBase")));
   const references = Array.from({ length: runs + 1 }, (_, n) => videoId(100 + n));
   const swapped = Array.from({ length: runs + 1 }, (_, n) => videoId(200 + n));
   const server = await mervo({
@@ -143,14 +143,22 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
   const player: number[] = [];
   const bare: number[] = [];
   const swap: number[] = [];
+  // Prepared means loaded: the route answers once the stream is in memory.
+  const loaded = (id: string) =>
+    page.request.get(`${server.origin}/audio/${id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
   const measures = [
-    () => timeNext(page).then((value) => player.push(value)),
+    async (run: number) => {
+      player.push(await timeNext(page));
+      // Once it plays, the page prepares the song after it: the next turn
+      // waits until that load is done, rather than share the machine with
+      // its fetch and remux.
+      await loaded(songs[run + 2]!.id);
+    },
     (run: number) => timeBare(page, references[run]!).then((value) => bare.push(value)),
     (run: number) => timeBareSwap(page, swapped[run + 1]!).then((value) => swap.push(value)),
   ];
   for (let run = 0; run < runs; run++) {
-    // Prepared means loaded: the route answers once the stream is in memory.
-    await page.request.get(`${server.origin}/audio/${songs[run + 1]!.id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
+    await loaded(songs[run + 1]!.id);
     // Each run starts with a different one of the three.
     for (let turn = 0; turn < measures.length; turn++) {
       await settled(page);

@@ -61,8 +61,9 @@ function start(options: { volume?: string } = {}) {
 const playQueue = (queue: Song[], index: number) => appStore.getState().playQueue(queue, index);
 const index = () => appStore.getState().index;
 const flush = () => new Promise((done) => setTimeout(done, 0));
-/** Lets a step that went to the element first reach the store. */
-const stepped = () => nextTask();
+/** Lets what the player leaves to a task of its own happen: a step's change
+ * of the store, the call that prepares the next song. */
+const afterTask = () => nextTask();
 
 beforeEach(() => {
   resetAppStore();
@@ -75,7 +76,7 @@ afterEach(() => playback.dispose());
 describe("in stream mode", () => {
   beforeEach(() => appStore.setState({ mode: "stream" }));
 
-  test("a queue of three started at the first plays it and, once it plays, prepares the second", () => {
+  test("a queue of three started at the first plays it and, once it plays, prepares the second", async () => {
     start();
     playQueue([one, two, three], 0);
     expect(audio.src).toBe(`/audio/${one.id}`);
@@ -85,27 +86,31 @@ describe("in stream mode", () => {
     audio.emit("canplay");
     audio.emit("playing");
     expect(playback.state.getState().loading).toBe(false);
+    await afterTask();
     expect(prepareStream.mock.calls).toEqual([[two.id]]);
     // Playing again after a pause prepares nothing more.
     audio.emit("playing");
+    await afterTask();
     expect(prepareStream).toHaveBeenCalledOnce();
   });
 
-  test("a song skipped before it plays leaves its next song unprepared", () => {
+  test("a song skipped before it plays leaves its next song unprepared", async () => {
     start();
     playQueue([one, two, three], 0);
     playQueue([one, two, three], 2);
     audio.emit("playing");
+    await afterTask();
     expect(prepareStream).not.toHaveBeenCalled();
   });
 
-  test("a downloaded next song is not prepared, and the last song prepares nothing", () => {
+  test("a downloaded next song is not prepared, and the last song prepares nothing", async () => {
     seedStore({ downloaded: [two] });
     start();
     playQueue([one, two, three], 0);
     audio.emit("playing");
     playQueue([one, two, three], 2);
     audio.emit("playing");
+    await afterTask();
     expect(audio.src).toBe(`/audio/${three.id}`);
     expect(prepareStream).not.toHaveBeenCalled();
   });
@@ -115,6 +120,7 @@ describe("in stream mode", () => {
     start();
     playQueue([one, two], 0);
     audio.emit("playing");
+    await afterTask();
     await flush();
     expect(prepareStream).toHaveBeenCalledOnce();
     expect(appStore.getState().notice).toBeNull();
@@ -136,7 +142,7 @@ describe("in stream mode", () => {
     audio.emit("error");
     expect(appStore.getState().notice).toBe('Couldn\'t play "Song 1", skipping');
     expect(audio.src).toBe(`/audio/${two.id}`);
-    await stepped();
+    await afterTask();
     audio.emit("error");
     expect(appStore.getState().notice).toBe('Couldn\'t play "Song 2", skipping');
     expect(index()).toBe(1);
@@ -148,10 +154,10 @@ describe("in stream mode", () => {
     start();
     playQueue([one, two], 0);
     audio.emit("ended");
-    await stepped();
+    await afterTask();
     expect(index()).toBe(1);
     audio.emit("ended");
-    await stepped();
+    await afterTask();
     expect(index()).toBe(1);
     expect(audio.play).toHaveBeenCalledTimes(2);
   });
@@ -162,11 +168,12 @@ describe("in stream mode", () => {
     playback.next();
     expect(audio.src).toBe(`/audio/${two.id}`);
     expect(index()).toBe(0);
-    await stepped();
+    await afterTask();
     expect(index()).toBe(1);
     expect(audio.play).toHaveBeenCalledTimes(2);
     expect(playback.state.getState()).toMatchObject({ loading: true, duration: two.duration });
     audio.emit("playing");
+    await afterTask();
     expect(prepareStream.mock.calls).toEqual([[three.id]]);
   });
 
@@ -175,7 +182,7 @@ describe("in stream mode", () => {
     playQueue([one, two], 0);
     playback.next();
     audio.emit("canplay");
-    await stepped();
+    await afterTask();
     expect(playback.state.getState().loading).toBe(false);
   });
 
@@ -187,7 +194,7 @@ describe("in stream mode", () => {
     playQueue([one, two], 0);
     audio.emit("ended");
     playQueue(queue, 0);
-    await stepped();
+    await afterTask();
     expect(index()).toBe(0);
     expect(audio.src).toBe(`/audio/${playing.id}`);
     // The first song, the step's song, and once more what the queue holds.
@@ -280,7 +287,7 @@ describe("controls", () => {
   ])("Previous at %s s on the second song: index %i, position %s", async (position, expectedIndex, expectedTime) => {
     audio.currentTime = position;
     playback.previous();
-    await stepped();
+    await afterTask();
     expect(index()).toBe(expectedIndex);
     if (expectedIndex === 1) expect(audio.currentTime).toBe(expectedTime);
   });

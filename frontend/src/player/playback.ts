@@ -82,13 +82,18 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     audio.play()?.catch(() => {});
   }
 
+  // Work left to a later task stays undone once the player has let go.
+  let disposed = false;
+
   // The song after a streamed one is prepared once the streamed one plays:
   // resolving and fetching it earlier would compete for the machine with the
-  // very start it is meant to make seamless.
+  // very start it is meant to make seamless. The call goes out in a task of
+  // its own, after the page has heard that the song plays.
   let toPrepare: string | undefined;
   function prepareAhead() {
-    if (toPrepare) prepareStream(toPrepare).catch(() => {});
+    const id = toPrepare;
     toPrepare = undefined;
+    if (id) void nextTask().then(() => disposed || prepareStream(id).catch(() => {}));
   }
 
   // A streamed song that the player steps to is handed to the element before
@@ -141,7 +146,6 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   // task after the one that gave it the address, and the store's change
   // redraws the bar, the queue and the lists in the task that makes it, so
   // made together the redraw would hold the fetch back by its whole length.
-  let disposed = false;
   function step(offset: number) {
     const before = store.getState();
     const song = currentSong({ queue: before.queue, index: before.index + offset });
