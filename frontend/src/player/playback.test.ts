@@ -177,6 +177,18 @@ describe("in stream mode", () => {
     expect(prepareStream.mock.calls).toEqual([[three.id]]);
   });
 
+  test("two steps before the store hears of the first move two songs on", async () => {
+    start();
+    playQueue([one, two, three], 0);
+    playback.next();
+    playback.next();
+    expect(audio.src).toBe(`/audio/${three.id}`);
+    await afterTask();
+    expect(index()).toBe(2);
+    expect(audio.src).toBe(`/audio/${three.id}`);
+    expect(audio.play).toHaveBeenCalledTimes(3);
+  });
+
   test("an element that can play before the store hears of the step is not shown as loading", async () => {
     start();
     playQueue([one, two], 0);

@@ -146,7 +146,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   // task after the one that gave it the address, and the store's change
   // redraws the bar, the queue and the lists in the task that makes it, so
   // made together the redraw would hold the fetch back by its whole length.
+  let pendingStep: (() => void) | undefined;
   function step(offset: number) {
+    // A step still on its way reaches the store first, so that two quick
+    // steps move two songs on.
+    pendingStep?.();
     const before = store.getState();
     const song = currentSong({ queue: before.queue, index: before.index + offset });
     if (!song || before.mode !== "stream" || song.id === currentId) {
@@ -157,8 +161,9 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     playableAhead = false;
     audio.pause();
     play(song);
-    void nextTask().then(() => {
-      if (disposed) return;
+    const reachStore = () => {
+      if (pendingStep !== reachStore || disposed) return;
+      pendingStep = undefined;
       const now = store.getState();
       if (now.queue === before.queue && now.index === before.index) now.step(offset);
       // Still unclaimed: the queue changed meanwhile, and the element must
@@ -167,7 +172,9 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       startedAhead = undefined;
       currentId = undefined;
       followQueue();
-    });
+    };
+    pendingStep = reachStore;
+    void nextTask().then(reachStore);
   }
 
   const events: Record<string, () => void> = {
