@@ -157,8 +157,9 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
     (run: number) => timeBare(page, references[run]!).then((value) => bare.push(value)),
     (run: number) => timeBareSwap(page, swapped[run + 1]!).then((value) => swap.push(value)),
   ];
+  // Each player turn waits for the song after its own; the first is here.
+  await loaded(songs[1]!.id);
   for (let run = 0; run < runs; run++) {
-    await loaded(songs[run + 1]!.id);
     // Each run starts with a different one of the three.
     for (let turn = 0; turn < measures.length; turn++) {
       await settled(page);

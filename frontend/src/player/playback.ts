@@ -97,25 +97,24 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   }
 
   // A streamed song that the player steps to is handed to the element before
-  // the store hears of it (see `step`).
-  let startedAhead: string | undefined;
-  let playableAhead = false;
+  // the store hears of it (see `step`); whether the element could already
+  // play it by then.
+  let ahead: { id: string; playable: boolean } | undefined;
 
   // Each start counts up; an answer for an older start is void.
   let starts = 0;
   function start(song: Song) {
     const thisStart = ++starts;
-    const alreadyStarted = startedAhead === song.id;
-    startedAhead = undefined;
-    if (!alreadyStarted) audio.pause();
-    const loading = !(alreadyStarted && playableAhead);
-    state.setState({ time: 0, duration: song.duration, loading });
+    const startedAhead = ahead?.id === song.id ? ahead : undefined;
+    ahead = undefined;
+    if (!startedAhead) audio.pause();
+    state.setState({ time: 0, duration: song.duration, loading: !startedAhead?.playable });
     const now = store.getState();
     toPrepare = undefined;
     if (now.mode === "stream") {
       const next = nextSong(now);
       if (next && !isDownloaded(now, next.id)) toPrepare = next.id;
-      if (!alreadyStarted) play(song);
+      if (!startedAhead) play(song);
       return;
     }
     void now.download(song).then((onDisk) => {
@@ -157,8 +156,8 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       before.step(offset);
       return;
     }
-    startedAhead = song.id;
-    playableAhead = false;
+    const mine = { id: song.id, playable: false };
+    ahead = mine;
     audio.pause();
     play(song);
     const reachStore = () => {
@@ -168,8 +167,8 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       if (now.queue === before.queue && now.index === before.index) now.step(offset);
       // Still unclaimed: the queue changed meanwhile, and the element must
       // play what the store now holds.
-      if (startedAhead !== song.id) return;
-      startedAhead = undefined;
+      if (ahead !== mine) return;
+      ahead = undefined;
       currentId = undefined;
       followQueue();
     };
@@ -183,7 +182,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     timeupdate: () => state.setState({ time: audio.currentTime }),
     loadedmetadata: () => state.setState({ duration: audio.duration }),
     canplay: () => {
-      if (startedAhead) playableAhead = true;
+      if (ahead) ahead.playable = true;
       state.setState({ loading: false });
     },
     playing: prepareAhead,
