@@ -29,14 +29,28 @@ afterAll(() => host.close());
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 
-/** Milliseconds from a click on Next to the element's `playing` event. */
-function timeNext(page: Page): Promise<number> {
+/** Milliseconds from a click on Next to the element's `playing` event, and
+ * to the bar naming the new song (the page's visible answer to the click). */
+function timeNext(page: Page): Promise<{ playing: number; named: number }> {
   return page.evaluate(
     () =>
-      new Promise<number>((done) => {
+      new Promise<{ playing: number; named: number }>((done) => {
         const audio = document.querySelector("audio")!;
-        const next = document.querySelector<HTMLButtonElement>('[data-testid="now-playing-bar"] button[aria-label="Next"]')!;
-        audio.addEventListener("playing", () => done(performance.now() - started), { once: true });
+        const bar = document.querySelector('[data-testid="now-playing-bar"]')!;
+        const title = bar.querySelector('button[aria-label="Open now playing"]')!;
+        const next = bar.querySelector<HTMLButtonElement>('button[aria-label="Next"]')!;
+        const shown = title.textContent;
+        let playing: number | undefined;
+        let named: number | undefined;
+        const finish = () => playing !== undefined && named !== undefined && done({ playing, named });
+        audio.addEventListener("playing", () => ((playing = performance.now() - started), finish()), { once: true });
+        const observer = new MutationObserver(() => {
+          if (title.textContent === shown) return;
+          named = performance.now() - started;
+          observer.disconnect();
+          finish();
+        });
+        observer.observe(title, { subtree: true, childList: true, characterData: true });
         const started = performance.now();
         next.click();
       }),
@@ -141,6 +155,7 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
   await startSwapping(page, swapped[0]!);
 
   const player: number[] = [];
+  const named: number[] = [];
   const bare: number[] = [];
   const swap: number[] = [];
   // Prepared means loaded: the route answers once the stream is in memory.
@@ -148,7 +163,9 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
     page.request.get(`${server.origin}/audio/${id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
   const measures = [
     async (run: number) => {
-      player.push(await timeNext(page));
+      const times = await timeNext(page);
+      player.push(times.playing);
+      named.push(times.named);
       // Once it plays, the page prepares the song after it: the next turn
       // waits until that load is done, rather than share the machine with
       // its fetch and remux.
@@ -177,6 +194,8 @@ test("a prepared next song starts about as fast as a file on disk", async ({ pag
       ratioLine("", per(swap)),
       "player / a new bare element, per run:",
       ratioLine("", per(bare)),
+      "Next to the bar naming the new song:",
+      summary("player", named),
     ].join("\n"),
   );
 }, runs * 2 * loadTimeout);

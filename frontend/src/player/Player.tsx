@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { appStore, useAppStore } from "../store/appStore";
 import { PlaybackContext, usePlayerState } from "./context";
 import { installPlayerKeys } from "./keyboard";
@@ -22,11 +22,17 @@ function NowPlaying() {
 
 /** The one audio element of the page and the controls that drive it. */
 export function Player() {
-  const audio = useRef<HTMLAudioElement>(null);
   const [playback, setPlayback] = useState<Playback | null>(null);
 
   useEffect(() => {
-    const created = createPlayback(audio.current!);
+    // Made by hand and kept outside the body: React listens for every event
+    // of the elements it draws and of those within the body (where the
+    // notice banner and dialogs are drawn), media events included, and each
+    // song's start would wait for a dozen such dispatches that nothing needs.
+    const audio = document.createElement("audio");
+    audio.preload = "auto";
+    document.documentElement.append(audio);
+    const created = createPlayback(audio);
     const stopKeys = installPlayerKeys({ toggle: created.toggle, close: () => created.setExpanded(false) });
     const stopSession = publishMediaSession(created, appStore);
     setPlayback(created);
@@ -34,17 +40,16 @@ export function Player() {
       stopSession();
       stopKeys();
       created.dispose();
+      // Taken out of the page, the element stops playing.
+      audio.remove();
     };
   }, []);
 
   return (
-    <>
-      <audio ref={audio} preload="auto" />
-      {playback && (
-        <PlaybackContext.Provider value={playback}>
-          <NowPlaying />
-        </PlaybackContext.Provider>
-      )}
-    </>
+    playback && (
+      <PlaybackContext.Provider value={playback}>
+        <NowPlaying />
+      </PlaybackContext.Provider>
+    )
   );
 }
