@@ -5,7 +5,7 @@ import type { Song } from "../store/records";
 import { nextTask } from "../store/slices";
 import { resetAppStore } from "../test/resetAppStore";
 import { seedStore } from "../test/seedStore";
-import { createPlayback, type MediaElement, type Playback } from "./playback";
+import { createPlayback, storeDelayLimit, type MediaElement, type Playback } from "./playback";
 
 vi.mock("../store/backend");
 
@@ -64,6 +64,12 @@ const flush = () => new Promise((done) => setTimeout(done, 0));
 /** Lets what the player leaves to a task of its own happen: a step's change
  * of the store, the call that prepares the next song. */
 const afterTask = () => nextTask();
+/** The element reports that the song it was given plays; a step's song
+ * reaches the store in the task after. */
+async function plays() {
+  audio.emit("playing");
+  await afterTask();
+}
 
 beforeEach(() => {
   resetAppStore();
@@ -154,30 +160,63 @@ describe("in stream mode", () => {
     start();
     playQueue([one, two], 0);
     audio.emit("ended");
-    await afterTask();
+    await plays();
     expect(index()).toBe(1);
     audio.emit("ended");
-    await afterTask();
+    await plays();
     expect(index()).toBe(1);
     expect(audio.play).toHaveBeenCalledTimes(2);
   });
 
-  test("a step gives the element its song before the store changes, and the store's change does not start it again", async () => {
+  test("a step gives the element its song at once and the store the song once it plays, without starting it again", async () => {
     start();
     playQueue([one, two, three], 0);
     playback.next();
     expect(audio.src).toBe(`/audio/${two.id}`);
-    expect(index()).toBe(0);
     await afterTask();
+    expect(index()).toBe(0);
+    await plays();
     expect(index()).toBe(1);
     expect(audio.play).toHaveBeenCalledTimes(2);
-    expect(playback.state.getState()).toMatchObject({ loading: true, duration: two.duration });
-    audio.emit("playing");
     await afterTask();
     expect(prepareStream.mock.calls).toEqual([[three.id]]);
   });
 
-  test("an error of a step's song before the store hears of it names that song and moves on", () => {
+  test("a step's song that has not played within the limit reaches the store then, shown loading", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      start();
+      playQueue([one, two], 0);
+      playback.next();
+      vi.advanceTimersByTime(storeDelayLimit - 1);
+      expect(index()).toBe(0);
+      vi.advanceTimersByTime(1);
+      expect(index()).toBe(1);
+      expect(playback.state.getState()).toMatchObject({ loading: true, time: 0, duration: two.duration });
+      expect(audio.play).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  test("the element's readings for a step's song wait for the store, then show what the element knows", async () => {
+    start();
+    playQueue([one, two], 0);
+    audio.currentTime = 50;
+    audio.emit("timeupdate");
+    playback.next();
+    audio.currentTime = 0.2;
+    audio.duration = 180.5;
+    audio.emit("timeupdate");
+    audio.emit("loadedmetadata");
+    audio.emit("canplay");
+    // The bar still shows the song before the step, as it was.
+    expect(playback.state.getState()).toMatchObject({ time: 50, duration: one.duration });
+    await plays();
+    expect(playback.state.getState()).toMatchObject({ time: 0.2, duration: 180.5, loading: false });
+  });
+
+  test("an error of a step's song names that song and moves on", () => {
     start();
     playQueue([one, two, three], 0);
     playback.next();
@@ -192,7 +231,7 @@ describe("in stream mode", () => {
     playback.next();
     playback.next();
     expect(audio.src).toBe(`/audio/${three.id}`);
-    await afterTask();
+    await plays();
     expect(index()).toBe(2);
     expect(audio.src).toBe(`/audio/${three.id}`);
     expect(audio.play).toHaveBeenCalledTimes(3);
@@ -203,7 +242,8 @@ describe("in stream mode", () => {
     playQueue([one, two], 0);
     playback.next();
     audio.emit("canplay");
-    await afterTask();
+    await plays();
+    expect(index()).toBe(1);
     expect(playback.state.getState().loading).toBe(false);
   });
 
@@ -308,7 +348,7 @@ describe("controls", () => {
   ])("Previous at %s s on the second song: index %i, position %s", async (position, expectedIndex, expectedTime) => {
     audio.currentTime = position;
     playback.previous();
-    await afterTask();
+    await plays();
     expect(index()).toBe(expectedIndex);
     if (expectedIndex === 1) expect(audio.currentTime).toBe(expectedTime);
   });

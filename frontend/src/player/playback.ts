@@ -49,6 +49,10 @@ export interface Playback {
   dispose(): void;
 }
 
+/** How long, at most, the page goes on showing the song before a step while
+ * the element starts the new one. */
+export const storeDelayLimit = 150;
+
 export function audioAddress(id: string): string {
   return `/audio/${encodeURIComponent(id)}`;
 }
@@ -98,8 +102,18 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
 
   // A streamed song that the player steps to is handed to the element before
   // the store hears of it (see `step`); whether the element could already
-  // play it by then.
+  // play it by then. Until the store hears, the element's readings (position,
+  // length, whether it can play) are of a song the page does not show yet:
+  // they are read from the element when the store hears of it.
   let ahead: { id: string; playable: boolean } | undefined;
+
+  /** The player's state for a song at its start, or, for one started ahead
+   * of the store, as far as the element has come with it. */
+  function startingState(song: Song, startedAhead: typeof ahead): Partial<PlayerState> {
+    if (!startedAhead) return { time: 0, duration: song.duration, loading: true };
+    const known = Number.isFinite(audio.duration) && audio.duration > 0;
+    return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !startedAhead.playable };
+  }
 
   // Each start counts up; an answer for an older start is void.
   let starts = 0;
@@ -108,7 +122,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     const startedAhead = ahead?.id === song.id ? ahead : undefined;
     ahead = undefined;
     if (!startedAhead) audio.pause();
-    state.setState({ time: 0, duration: song.duration, loading: !startedAhead?.playable });
+    state.setState(startingState(song, startedAhead));
     const now = store.getState();
     toPrepare = undefined;
     if (now.mode === "stream") {
@@ -140,12 +154,16 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     }
   }
 
-  // Moving through the queue. A streamed song goes to the element at once and
-  // to the store in a task of its own: the element begins to fetch only in a
-  // task after the one that gave it the address, and the store's change
-  // redraws the bar, the queue and the lists in the task that makes it, so
-  // made together the redraw would hold the fetch back by its whole length.
+  // Moving through the queue. A streamed song goes to the element at once,
+  // and to the store once the element plays it, or after `storeDelayLimit` at
+  // the latest (a song that is slow to come is then shown loading). The
+  // store's change redraws the bar, the queue, the lists and the backdrop.
+  // The page's thread also carries the song's bytes to the element, and any
+  // redraw before the start, even of the bar's title alone, held a prepared
+  // song's start back by half or more. The bar names the new song as it
+  // begins to sound, a few tens of milliseconds after the click.
   let pendingStep: (() => void) | undefined;
+  let storeDeadline: ReturnType<typeof setTimeout> | undefined;
   function step(offset: number) {
     // A step still on its way reaches the store first, so that two quick
     // steps move two songs on.
@@ -163,6 +181,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     const reachStore = () => {
       if (pendingStep !== reachStore || disposed) return;
       pendingStep = undefined;
+      clearTimeout(storeDeadline);
       const now = store.getState();
       if (now.queue === before.queue && now.index === before.index) now.step(offset);
       // Still unclaimed: the queue changed meanwhile, and the element must
@@ -173,7 +192,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       followQueue();
     };
     pendingStep = reachStore;
-    void nextTask().then(reachStore);
+    storeDeadline = setTimeout(reachStore, storeDelayLimit);
   }
 
   const events: Record<string, () => void> = {
@@ -182,15 +201,22 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // that pause is reported the element plays, and the page, shown as
     // playing throughout, need not draw a pause between the two songs.
     pause: () => audio.paused && store.getState().setPlaying(false),
-    timeupdate: () => state.setState({ time: audio.currentTime }),
-    loadedmetadata: () => state.setState({ duration: audio.duration }),
+    timeupdate: () => ahead || state.setState({ time: audio.currentTime }),
+    loadedmetadata: () => ahead || state.setState({ duration: audio.duration }),
     canplay: () => {
       if (ahead) ahead.playable = true;
-      state.setState({ loading: false });
+      else state.setState({ loading: false });
     },
-    playing: prepareAhead,
+    playing: () => {
+      // The song the element plays reaches the store in the task after this
+      // event, so that its redraw follows the start; then the song after it
+      // is prepared.
+      const reachStore = pendingStep;
+      if (reachStore) void nextTask().then(() => (reachStore(), prepareAhead()));
+      else prepareAhead();
+    },
     error: () => {
-      // A step still on its way to the store reaches it first: the song that
+      // A step still on its way reaches the store first: the song that
       // failed is the one the notice must name.
       pendingStep?.();
       const song = current();
@@ -213,7 +239,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     if (now.volume !== before.volume || now.muted !== before.muted) applyVolume();
   });
 
-  const stopQueue = store.subscribe(followQueue);
+  const stopQueue = store.subscribe((now, before) => {
+    // A queue changed while a step is on its way: the store has the last
+    // word, and the element follows it at once.
+    if (pendingStep && (now.queue !== before.queue || now.index !== before.index)) pendingStep();
+    followQueue();
+  });
   followQueue();
 
   return {
@@ -237,6 +268,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     setExpanded: (expanded) => state.setState({ expanded }),
     dispose() {
       disposed = true;
+      clearTimeout(storeDeadline);
       starts++;
       stopQueue();
       stopVolume();
