@@ -60,7 +60,7 @@ test(
     await trackRow(page, third.title).hover();
     await trackRow(page, third.title).getByRole("button", { name: "Play" }).click();
     await trackRow(page, third.title).and(page.locator('[aria-current="true"]')).waitFor();
-    await page.locator(`img[src="${third.image}"][aria-hidden], [aria-hidden] img[src="${third.image}"]`).first().waitFor({ state: "attached" });
+    await page.locator(`[aria-hidden] canvas[data-artwork="${third.image}"]`).waitFor({ state: "attached" });
     await keepScreenshot(page, "search-results");
 
     // Download a row: the spinner, then the check mark; the downloads count grows.
