@@ -45,7 +45,8 @@ const streamRules = (): YtDlpRule[] => [
 
 async function screenshot(page: Page, name: string) {
   mkdirSync(resultsDir, { recursive: true });
-  await page.screenshot({ path: join(resultsDir, name) });
+  // Finite animations are run to their end: the picture shows the view at rest.
+  await page.screenshot({ path: join(resultsDir, name), animations: "disabled" });
 }
 
 test("a queue of three plays in stream mode: prepared next song, seek, next and previous", async ({ page, mervo }) => {
