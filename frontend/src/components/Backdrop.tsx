@@ -21,19 +21,18 @@ export function coverRect(image: { width: number; height: number }, box: { width
 
 const artworkLook = "size-full scale-125 object-cover opacity-45";
 
-/** The artwork, blurred and saturated, covering the window. Without a GPU
+/** The artwork, blurred and saturated, drawn into a canvas. Without a GPU
  * the engine rasters a blur on the processors, and a blur this wide over the
  * whole window took it half a second, at each new song and again when the
  * fade ended. So the blur is drawn once into a canvas an eighth of the
  * window's size, which the compositor stretches: the blurred picture has no
- * detail to lose. Where canvases cannot filter, the image is blurred in
- * place. */
-function BlurredArtwork({ src }: { src: string }) {
+ * detail to lose. */
+function ArtworkCanvas({ src }: { src: string }) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   useEffect(() => {
-    const canvas = canvasRef.current;
-    const context = canvas?.getContext("2d");
-    if (!canvas || !context) return;
+    const canvas = canvasRef.current!;
+    const context = canvas.getContext("2d");
+    if (!context) return;
     canvas.width = Math.ceil(window.innerWidth / reduction);
     canvas.height = Math.ceil(window.innerHeight / reduction);
     const image = new Image();
@@ -53,11 +52,14 @@ function BlurredArtwork({ src }: { src: string }) {
       current = false;
     };
   }, [src]);
-
-  if (!canvasFilters) {
-    return <img src={src} alt="" draggable={false} className={`${artworkLook} blur-[100px] saturate-150`} />;
-  }
   return <canvas ref={canvasRef} className={artworkLook} />;
+}
+
+/** The artwork, blurred and saturated, covering the window; where canvases
+ * cannot filter, the image is blurred in place. */
+function BlurredArtwork({ src }: { src: string }) {
+  if (canvasFilters) return <ArtworkCanvas src={src} />;
+  return <img src={src} alt="" draggable={false} className={`${artworkLook} blur-[100px] saturate-150`} />;
 }
 
 /** Warm light behind everything, tinted by the artwork of the current song. */
