@@ -2,7 +2,9 @@
 // 100-track one, in alternating turns on one server, with the fake yt-dlp
 // answering every search at once. Then the cost of an import to playback:
 // from pressing play to the audio element playing, while the 2,000-track
-// import runs, beside the same start with nothing else going on.
+// import runs, beside the same start on the same page, settled, with nothing
+// else going on; once with searches that answer at once and once with
+// searches that take 3 seconds, as real ones may.
 // Prints figures; it passes or fails nothing. Run with
 // `npm run bench:import` after ./scripts/build.
 import { mkdtempSync, readFileSync } from "node:fs";
@@ -12,9 +14,10 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 import { test } from "../support/browser";
 import { fakeDesktop, type Desktop } from "../support/desktop";
-import { sidebar } from "../support/frame";
-import type { Mervo } from "../support/mervo";
+import { playlistList, sidebar } from "../support/frame";
+import type { Mervo, MervoOptions } from "../support/mervo";
 import { matchRules, writeExport } from "../support/playlistExports";
+import { settled } from "../support/settled";
 import { startStreamHost, type StreamHost } from "../support/streamHost";
 
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
@@ -85,11 +88,19 @@ async function startImport(page: Page, exportPath: string): Promise<number> {
   return pressed;
 }
 
-const importFinished = (page: Page) =>
-  page.waitForFunction(() => document.querySelectorAll('[role="progressbar"]').length === 0, null, {
-    timeout: 0,
-    polling: 50,
-  });
+const playlistCount = (page: Page) => playlistList(page).locator("li").count();
+
+/** Waits until the import has added its playlist and no progress bar is
+ * left. A small import with instant searches may show its bar for less
+ * than a poll, so the bar is not waited for. */
+const importFinished = (page: Page, playlistsBefore: number) =>
+  page.waitForFunction(
+    (before) =>
+      document.querySelectorAll('nav[aria-label="Playlists"] li').length > before &&
+      document.querySelectorAll('[role="progressbar"]').length === 0,
+    playlistsBefore,
+    { timeout: 0, polling: 50 },
+  );
 
 async function importOnce(browser: Browser, server: Mervo, exportPath: string): Promise<ImportRun> {
   // A fresh page each time: the match cache lives as long as the page.
@@ -98,9 +109,9 @@ async function importOnce(browser: Browser, server: Mervo, exportPath: string): 
     let saves = 0;
     page.on("request", (request) => request.url().endsWith("/rpc/SaveLibrary") && (saves += 1));
     const searchesBefore = searchCount(server);
+    const playlistsBefore = await playlistCount(page);
     const pressed = await startImport(page, exportPath);
-    await page.getByRole("progressbar").first().waitFor();
-    await importFinished(page);
+    await importFinished(page, playlistsBefore);
     const wall = Date.now() - pressed;
     // The save of the finished playlist comes a moment after.
     await page.waitForTimeout(500);
@@ -145,15 +156,48 @@ function describeRuns(name: string, runs: ImportRun[]): string[] {
   ];
 }
 
+/** Starts of a song not yet loaded, in rounds: on a settled page with
+ * nothing else going on, then on the same page a second after an import of
+ * the large export began. */
+async function playDuringImports(browser: Browser, server: Mervo, large: string, nextSong: () => string) {
+  const idle: number[] = [];
+  const busy: number[] = [];
+  for (let round = 0; round < rounds; round++) {
+    const page = await openPage(browser, server);
+    try {
+      // The page's own start (its boot, its first frames) is no part of the idle figure.
+      await page.waitForLoadState("networkidle");
+      await settled(page);
+      idle.push(await startSong(page, nextSong()));
+      await startImport(page, large);
+      // Let the import fill the connections before pressing play.
+      await page.waitForTimeout(1000);
+      busy.push(await startSong(page, nextSong()));
+    } finally {
+      await page.context().close();
+    }
+    // Closing the page ends the import; the calls it had in flight still
+    // run out in the backend before the next idle start.
+    await new Promise((drained) => setTimeout(drained, 10_000));
+  }
+  return { idle, busy, ratios: busy.map((time, i) => time / idle[i]!) };
+}
+
+const serverWith = (mervo: (options?: MervoOptions) => Promise<Mervo>, searchDelay: number) =>
+  mervo({
+    extraCACerts: host.authority,
+    ytDlpRules: [
+      { match: "bestaudio", stdout: `${host.address}\n{}\n` },
+      ...matchRules(range(largeTracks), searchDelay),
+    ],
+    env: desktop.env,
+  });
+
 test("import of 2,000 tracks beside 100, and playback during an import", { timeout: 3_600_000 }, async ({ browser, mervo }) => {
   const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
   const large = writeExport(folder, "Large.csv", range(largeTracks));
   const small = writeExport(folder, "Small.csv", range(100));
-  const server = await mervo({
-    extraCACerts: host.authority,
-    ytDlpRules: [{ match: "bestaudio", stdout: `${host.address}\n{}\n` }, ...matchRules(range(largeTracks))],
-    env: desktop.env,
-  });
+  const server = await serverWith(mervo, 0);
 
   const smallRuns: ImportRun[] = [];
   const largeRuns: ImportRun[] = [];
@@ -167,25 +211,8 @@ test("import of 2,000 tracks beside 100, and playback during an import", { timeo
   // Each start plays a song the stream cache has not seen.
   let songNumber = 0;
   const nextSong = () => `benchsong${String(++songNumber).padStart(2, "0")}`;
-  const idle: number[] = [];
-  const busy: number[] = [];
-  for (let round = 0; round < rounds; round++) {
-    const page = await openPage(browser, server);
-    try {
-      idle.push(await startSong(page, nextSong()));
-      await startImport(page, large);
-      // Let the import fill the connections before pressing play.
-      await page.getByRole("progressbar").first().waitFor();
-      await page.waitForTimeout(1000);
-      busy.push(await startSong(page, nextSong()));
-    } finally {
-      await page.context().close();
-    }
-    // Closing the page ends the import; the calls it had in flight still
-    // run out in the backend before the next idle start.
-    await new Promise((drained) => setTimeout(drained, 10_000));
-  }
-  const playRatios = busy.map((time, i) => time / idle[i]!);
+  const instant = await playDuringImports(browser, server, large, nextSong);
+  const slow = await playDuringImports(browser, await serverWith(mervo, 3), large, nextSong);
   const ratio = (v: number) => `${v.toFixed(2)}×`;
 
   console.log(
@@ -195,9 +222,19 @@ test("import of 2,000 tracks beside 100, and playback during an import", { timeo
       ...describeRuns("100 tracks", smallRuns),
       ...describeRuns(`${largeTracks} tracks`, largeRuns),
       `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
-      `play to playing with nothing else running: ${spread(idle, ms)}`,
-      `play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
-      `during the import against idle, per pair: ${spread(playRatios, ratio)} (target within 1.2×)`,
+      ...(
+        [
+          ["searches answering at once", instant],
+          ["searches taking 3 s", slow],
+        ] as const
+      ).flatMap(([name, { idle, busy, ratios }]) => {
+        return [
+          `${name}:`,
+          `    play to playing on a settled page with nothing else running: ${spread(idle, ms)}`,
+          `    play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
+          `    during the import against idle, per pair: ${spread(ratios, ratio)} (target within 1.2×)`,
+        ];
+      }),
       "",
     ]
       .map((line) => `  ${line}`)
