@@ -6,8 +6,10 @@
 #include "bridge/operations.hpp"
 #include "cli/command_line.hpp"
 #include "core/constants.hpp"
+#include "core/text.hpp"
 #include "main.hpp"
 #include "platform/interrupt.hpp"
+#include "platform/process.hpp"
 #include "server/asset_server.hpp"
 #include "server/audio_route.hpp"
 #include "server/remembered_port.hpp"
@@ -17,10 +19,13 @@ namespace mervo {
 namespace {
 
 // Ends the process without waiting for background work (a refresh, a load,
-// a download still running) and without tearing down the record they use.
+// a download still running), ending the programs it runs, and without
+// tearing down the record they use.
 // Idle keep-alive connections of the page would hold a graceful stop for
 // seconds; nothing is lost by ending with the answers already sent.
 [[noreturn]] void exitWithoutWaiting() {
+    // A refresh or a download still running would outlive us.
+    endStartedPrograms();
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -64,7 +69,7 @@ Status runShell(App& app, ShellKind kind, bool automation, int port) {
     // safe only before a toolkit starts threads that read it.
     App& app = *NewApp().release();
     if (Status ran = runShell(app, kind, automation, port); !ran) {
-        std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
+        std::fprintf(stderr, "Error: %s\n", validUtf8(ran.error().message()).c_str());
     }
     exitWithoutWaiting();
 }
@@ -80,9 +85,9 @@ Status runShell(App& app, ShellKind kind, bool automation, int port) {
 int call(const Invocation& invocation) {
     auto app = NewApp();
     Json arguments = Json::parse(callArgumentsJson(invocation.arguments));
-    CallOutcome outcome = callOperation(*app, invocation.operation, arguments);
+    CallOutcome outcome = callOperation(*app, invocation.operation, std::move(arguments));
     if (outcome.kind != CallOutcome::Kind::succeeded) {
-        std::fprintf(stderr, "%s\n", outcome.message.c_str());
+        std::fprintf(stderr, "%s\n", validUtf8(outcome.message).c_str());
         return 1;
     }
     // The same text as the page's answer.

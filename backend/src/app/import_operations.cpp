@@ -6,7 +6,8 @@
 namespace mervo {
 
 Result<Song> App::Match(const Track& track) {
-    return matchTrack(track, [this](const std::string& query, int count) { return search(query, count); });
+    // An import matches many tracks while the person plays songs.
+    return matchTrack(track, [this](const std::string& query, int count) { return search(query, count, true); });
 }
 
 Result<std::optional<std::vector<std::string>>> App::PickPlaylists() { return pickPlaylists(ctx.load()); }

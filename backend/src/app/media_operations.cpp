@@ -13,8 +13,8 @@ Result<std::string> App::ytdlpWithCookies(const std::vector<std::string>& args, 
     return runYtdlpWithCookies(ytDlp, args, limit);
 }
 
-Result<std::vector<Song>> App::search(const std::string& query, int count) {
-    return searchSongs(ytDlp, query, count, lookupTimeLimit);
+Result<std::vector<Song>> App::search(const std::string& query, int count, bool background) {
+    return searchSongs(ytDlp, query, count, {.total = lookupTimeLimit, .yieldsProcessor = background});
 }
 
 Result<std::vector<Song>> App::Search(const std::string& query) { return search(query, 15); }

@@ -1,6 +1,7 @@
 #include "media/cookies.hpp"
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -91,9 +92,19 @@ Result<std::string> runYtdlpWithCookies(const std::string& program, const std::v
     if (source.empty()) return runYtdlp(program, args, limit);
     std::vector<std::string> withCookies{"--cookies-from-browser", source};
     withCookies.insert(withCookies.end(), args.begin(), args.end());
-    // A browser yt-dlp cannot read is no reason to fail: the plain run decides.
-    if (auto output = runYtdlp(program, withCookies, limit)) return output;
-    return runYtdlp(program, args, limit);
+    auto started = std::chrono::steady_clock::now();
+    YtdlpRun first = runYtdlpWatched(program, withCookies, limit);
+    // A browser yt-dlp cannot read is no reason to fail: the plain run
+    // decides. A run the limit stopped is not tried again, and the limit is
+    // for both runs together.
+    if (first.output || first.stoppedByLimit) return std::move(first.output);
+    YtdlpLimit rest = limit;
+    if (rest.total) {
+        auto left = *rest.total - (std::chrono::steady_clock::now() - started);
+        if (left <= std::chrono::steady_clock::duration::zero()) return std::move(first.output);
+        rest.total = left;
+    }
+    return runYtdlp(program, args, rest);
 }
 
 }  // namespace mervo

@@ -17,7 +17,8 @@ namespace mervo {
 std::string cookiesFromBrowser();
 
 // Runs yt-dlp as runYtdlp does, first with the default browser's cookies
-// when there are any; if that run fails, once more without them.
+// when there are any; if that run fails, once more without them, unless the
+// limit stopped it. A total limit covers both runs.
 Result<std::string> runYtdlpWithCookies(const std::string& program, const std::vector<std::string>& args,
                                         const YtdlpLimit& limit = {});
 

@@ -70,13 +70,13 @@ std::vector<Song> parseSearchResults(std::string_view output, std::string_view t
 }
 
 Result<std::vector<Song>> searchSongs(const std::string& program, const std::string& query, int count,
-                                      std::chrono::steady_clock::duration timeLimit) {
+                                      const YtdlpLimit& limit) {
     std::string_view trimmed = trimSpace(query);
     if (trimmed.empty()) return std::vector<Song>{};
     auto output = runYtdlp(program,
                            {"--flat-playlist", "--print", "%(id)s\t%(title)s\t%(channel)s\t%(duration)s",
                             fmt::format("ytsearch{}:{}", count, trimmed)},
-                           {.total = timeLimit});
+                           limit);
     if (!output) return std::unexpected(output.error());
     return parseSearchResults(*output, thumbnailBase());
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/records.hpp"
+#include "media/ytdlp.hpp"
 
 namespace mervo {
 
@@ -15,8 +15,8 @@ namespace mervo {
 std::vector<Song> parseSearchResults(std::string_view output, std::string_view thumbnailBase);
 
 // Asks the yt-dlp program for the first count results of the query, within
-// timeLimit. A query of only white space finds nothing without asking.
+// the limit. A query of only white space finds nothing without asking.
 Result<std::vector<Song>> searchSongs(const std::string& program, const std::string& query, int count,
-                                      std::chrono::steady_clock::duration timeLimit);
+                                      const YtdlpLimit& limit);
 
 }  // namespace mervo

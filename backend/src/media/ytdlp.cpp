@@ -25,9 +25,9 @@ std::string ytdlpError(std::string_view errorOutput, std::string_view runError) 
     std::string_view trimmed = trimSpace(errorOutput);
     auto lines = outputLines(trimmed);
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (startsWith(*line, prefix)) return std::string(line->substr(prefix.size()));
+        if (startsWith(*line, prefix)) return lastPartOf(line->substr(prefix.size()), maxErrorText);
     }
-    if (!trimmed.empty()) return std::string(trimmed);
+    if (!trimmed.empty()) return lastPartOf(trimmed, maxErrorText);
     return fmt::format("yt-dlp failed: {} (is yt-dlp installed?)", runError);
 }
 
@@ -42,19 +42,25 @@ std::string limitMessage(const YtdlpLimit& limit) {
 
 Result<std::string> runYtdlp(const std::string& program, const std::vector<std::string>& args,
                              const YtdlpLimit& limit) {
+    return runYtdlpWatched(program, args, limit).output;
+}
+
+YtdlpRun runYtdlpWatched(const std::string& program, const std::vector<std::string>& args, const YtdlpLimit& limit) {
     Command command{.program = program, .args = {"--no-warnings"}};
     command.args.insert(command.args.end(), args.begin(), args.end());
     command.deadline = limit.total;
     command.progress = limit.progress;
     command.stallLimit = limit.stall;
+    command.belowNormalPriority = limit.yieldsProcessor;
     hideWindow(command);
 
     auto run = runCommand(command);
-    if (!run) return failBecause(ytdlpError("", run.error().message()), run.error());
-    if (run->killed) return fail(limitMessage(limit));
-    if (!run->succeeded()) return fail(ytdlpError(run->errors, run->statusText()));
-    if (run->outputCut) return fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20));
-    return std::move(run->output);
+    if (!run) return {failBecause(ytdlpError("", run.error().message()), run.error())};
+    if (run->killed) return {fail(limitMessage(limit)), true};
+    // Before the status: a flood, failed or not, says more than its last lines.
+    if (run->outputCut) return {fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20))};
+    if (!run->succeeded()) return {fail(ytdlpError(run->errors, run->statusText()))};
+    return {std::move(run->output)};
 }
 
 }  // namespace mervo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,15 @@ struct YtdlpLimit {
     std::optional<std::chrono::steady_clock::duration> total;
     std::function<std::uint64_t()> progress;
     std::chrono::steady_clock::duration stall{};
+    // Background work (an import's searches) runs below Mervo's own
+    // priority, so that the player's calls keep the processor they need.
+    bool yieldsProcessor = false;
+};
+
+// A run's output, or its readable error, and whether the limit stopped it.
+struct YtdlpRun {
+    Result<std::string> output;
+    bool stoppedByLimit = false;
 };
 
 // Runs the yt-dlp program (a name or path) with "--no-warnings" and args,
@@ -26,9 +36,17 @@ struct YtdlpLimit {
 Result<std::string> runYtdlp(const std::string& program, const std::vector<std::string>& args,
                              const YtdlpLimit& limit = {});
 
+// The same, telling a run the limit stopped from one that failed by itself.
+YtdlpRun runYtdlpWatched(const std::string& program, const std::vector<std::string>& args, const YtdlpLimit& limit);
+
+// The longest error text a failed run gives: the end of a flood of error
+// output, where the reason usually stands.
+inline constexpr std::size_t maxErrorText = 4096;
+
 // The one readable line for a failed yt-dlp run: the text after the last
 // "ERROR: " line of its error output; else the whole trimmed error output;
 // else a note that it may not be installed, with the launcher's report.
+// Either text is cut to its last maxErrorText bytes.
 std::string ytdlpError(std::string_view errorOutput, std::string_view runError);
 
 // Makes the yt-dlp runs started from now on print UTF-8 whatever the

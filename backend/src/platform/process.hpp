@@ -36,6 +36,9 @@ struct Command {
     std::chrono::steady_clock::duration stallLimit{};
     // Kills the program and everything it started when stop is requested.
     std::stop_token stop;
+    // Runs the program below our own scheduling priority (nice on POSIX, a
+    // below-normal priority class on Windows): for background work.
+    bool belowNormalPriority = false;
 };
 
 // Marks a command so that its process gets no console window (Windows).
@@ -78,6 +81,12 @@ private:
     std::uint64_t lastProgress_ = 0;
     std::chrono::steady_clock::time_point lastMove_;
 };
+
+// Ends every program a run has started and not yet reaped, with all they
+// started in turn: whatever Mervo starts ends with it. On Windows the job
+// object that holds them does this when the process ends; POSIX has no such
+// thing, so the process calls this on its way out.
+void endStartedPrograms();
 
 // Starts the program, feeds its input, collects its output and waits for it
 // to end. Fails only when the program cannot be started; a program that runs

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/app.hpp"
@@ -137,6 +138,34 @@ TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
     auto output = NewApp()->ytdlpWithCookies({"x"});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "Video unavailable");
+}
+
+TEST(YtdlpWithCookies, ARunStoppedByTheLimitIsNotTriedAgain) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
+    FakeDefaultBrowser query("firefox.desktop\n");
+    FakeYtDlp fake(nlohmann::json::array({{{"delay", 60}}}));
+    auto started = std::chrono::steady_clock::now();
+    auto output = NewApp()->ytdlpWithCookies({"x"}, {.total = std::chrono::seconds(1)});
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message(), "yt-dlp did not finish within 1s and was stopped");
+    EXPECT_EQ(fake.calls().size(), 1u);
+    EXPECT_LT(took, std::chrono::milliseconds(1900));
+}
+
+TEST(YtdlpWithCookies, ThePlainRunHasOnlyWhatIsLeftOfTheLimit) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
+    FakeDefaultBrowser query("firefox.desktop\n");
+    FakeYtDlp fake(nlohmann::json::array({
+        {{"match", "--cookies-from-browser"}, {"delay", 1}, {"stderr", "ERROR: cookie trouble\n"}, {"exit", 1}},
+        {{"delay", 60}},
+    }));
+    auto started = std::chrono::steady_clock::now();
+    auto output = NewApp()->ytdlpWithCookies({"x"}, {.total = std::chrono::seconds(3)});
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(output);
+    EXPECT_EQ(fake.calls().size(), 2u);
+    EXPECT_LT(took, std::chrono::milliseconds(3900));
 }
 
 TEST(YtdlpWithCookies, NoSourceRunsOnceWithoutTheOption) {

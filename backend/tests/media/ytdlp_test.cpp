@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "app/app.hpp"
 #include "media/search.hpp"
 #include "media/ytdlp.hpp"
@@ -153,6 +155,27 @@ TEST(Ytdlp, OutputBeyondWhatIsHeldFailsTheRun) {
     auto output = NewApp()->ytdlp({"x"});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "yt-dlp printed more than 32 MiB");
+}
+
+TEST(Ytdlp, AFloodOfErrorOutputFailsAsAFloodAndIsCutToItsEnd) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    testing::TempDir dir;
+    testing::writeFile(dir / "flood", std::string(maxHeldOutput + 1, 'x'));
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += fmt::format("line {}\n", i);
+    testing::writeFile(dir / "lines", lines + "the reason\n");
+    FakeYtDlp flood(nlohmann::json::array({{{"stderr_file", (dir / "flood").string()}, {"exit", 1}}}));
+    auto flooded = NewApp()->ytdlp({"x"});
+    ASSERT_FALSE(flooded);
+    EXPECT_EQ(flooded.error().message(), "yt-dlp printed more than 32 MiB");
+
+    FakeYtDlp many(nlohmann::json::array({{{"stderr_file", (dir / "lines").string()}, {"exit", 1}}}));
+    auto failed = NewApp()->ytdlp({"x"});
+    ASSERT_FALSE(failed);
+    const std::string& message = failed.error().message();
+    EXPECT_LE(message.size(), maxErrorText + 3);
+    EXPECT_TRUE(message.starts_with("…line ")) << message.substr(0, 40);
+    EXPECT_TRUE(message.ends_with("line 1999\nthe reason")) << message.substr(message.size() - 40);
 }
 
 TEST(Search, BlankQueryStartsNothing) {

@@ -2,16 +2,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -147,6 +150,43 @@ void killTree(pid_t pid) {
     ::kill(pid, SIGKILL);
 }
 
+// The programs running now, each the leader of its process group, for
+// endStartedPrograms. Never destroyed: it is used on the way out.
+class RunningPrograms {
+public:
+    void add(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        running_.insert(pid);
+    }
+    // Before the program is reaped, so its number is never another's here.
+    void remove(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        running_.erase(pid);
+    }
+    void endAll() {
+        std::lock_guard lock(mutex_);
+        for (pid_t pid : running_) killTree(pid);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<pid_t> running_;
+};
+
+RunningPrograms& runningPrograms() {
+    static auto* programs = new RunningPrograms;
+    return *programs;
+}
+
+// Background work runs ten steps nicer than we do. posix_spawn cannot set
+// it, so the program has started a moment before: long enough to begin,
+// too short for the work that matters.
+void lowerPriority(pid_t pid) {
+    errno = 0;
+    int ours = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(ours + 10, 19));
+}
+
 // Reads what is available into the buffer; closes the descriptor at the end.
 void drain(Fd& fd, std::string& buffer, bool& cut) {
     char chunk[65536];
@@ -206,6 +246,8 @@ private:
 
 }  // namespace
 
+void endStartedPrograms() { runningPrograms().endAll(); }
+
 Result<Completion> runCommand(const Command& command) {
     static std::once_flag ignoreBrokenPipes;
     std::call_once(ignoreBrokenPipes, [] { ::signal(SIGPIPE, SIG_IGN); });
@@ -213,6 +255,8 @@ Result<Completion> runCommand(const Command& command) {
     auto spawned = spawn(command);
     if (!spawned) return std::unexpected(spawned.error());
     Child& child = *spawned;
+    runningPrograms().add(child.pid);
+    if (command.belowNormalPriority) lowerPriority(child.pid);
 
     RunLimits limits(command);
     StopSignal stopSignal(command.stop);
@@ -261,6 +305,7 @@ Result<Completion> runCommand(const Command& command) {
         }
     }
 
+    runningPrograms().remove(child.pid);
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -179,6 +179,7 @@ Result<Child> spawn(const Command& command) {
         startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
         startup.StartupInfo.wShowWindow = SW_HIDE;
     }
+    if (command.belowNormalPriority) flags |= BELOW_NORMAL_PRIORITY_CLASS;
 
     Child child;
     child.job = Handle(CreateJobObjectW(nullptr, nullptr));
@@ -285,6 +286,10 @@ bool waitUntil(HANDLE handle, HANDLE stop, std::optional<std::chrono::steady_clo
 }
 
 }  // namespace
+
+// The job object each run's program is put in ends it, and all it started,
+// when our process ends: nothing is left to do here.
+void endStartedPrograms() {}
 
 Result<Completion> runCommand(const Command& command) {
     auto spawned = spawn(command);

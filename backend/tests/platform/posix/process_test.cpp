@@ -2,11 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -191,6 +193,39 @@ TEST(RunCommand, ManyRunsAtOnceKeepTheirOwnOutput) {
     }
     threads.clear();
     EXPECT_EQ(correct, 8);
+}
+
+TEST(RunCommand, BackgroundWorkRunsNicerThanWe) {
+    errno = 0;
+    int ours = ::getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    // A moment's sleep first: the priority is lowered just after the start.
+    Command background = shell("sleep 0.2; nice");
+    background.belowNormalPriority = true;
+    auto lowered = runCommand(background);
+    ASSERT_TRUE(lowered);
+    EXPECT_EQ(std::stoi(lowered->output), std::min(ours + 10, 19));
+    auto plain = runCommand(shell("nice"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(std::stoi(plain->output), ours);
+}
+
+TEST(RunCommand, ProgramsStillRunningEndWithUs) {
+    auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> ended = false;
+    std::jthread run([&] {
+        auto result = runCommand(shell("sleep 30 & sleep 30; wait"));
+        ended = result && result->signal == SIGKILL;
+    });
+    // endStartedPrograms is what the process does on its way out.
+    while (std::chrono::steady_clock::now() - started < 5s) {
+        endStartedPrograms();
+        if (ended) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    run.join();
+    EXPECT_TRUE(ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 }  // namespace
