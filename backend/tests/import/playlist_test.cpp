@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
 #include "app/app.hpp"
 #include "bridge/operations.hpp"
 #include "import/playlist.hpp"
@@ -157,6 +165,54 @@ TEST_F(PlaylistFiles, ReadPlaylistGivesTheSystemsErrorForAFileItCannotRead) {
     EXPECT_TRUE(testing::reportsSystemError(folder.error().message(),
                                             "read " + home.path().string() + ": Is a directory", home.path()));
 }
+
+#ifndef _WIN32
+TEST_F(PlaylistFiles, ReadPlaylistRefusesDevicesPipesAndHugeFilesWithoutReadingThem) {
+    ASSERT_EQ(::mkfifo((home / "pipe.csv").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    std::string huge = (home / "huge.csv").string();
+    {
+        std::ofstream file(huge, std::ios::binary);
+        file << header;
+        file.seekp((20 << 20) + 1);
+        file << "\n";
+    }
+    for (const Case& c : {
+             Case{(home / "pipe.csv").string(),
+                  (home / "pipe.csv").string() + ": not a playlist file but a device or a pipe"},
+             Case{"/dev/zero", "/dev/zero: not a playlist file but a device or a pipe"},
+             Case{huge, huge + ": the file is 21 MB, larger than a playlist export can be (20 MB at most)"},
+         }) {
+        auto playlist = app->ReadPlaylist(c.path);
+        ASSERT_FALSE(playlist) << c.path;
+        EXPECT_EQ(playlist.error().message(), c.message);
+    }
+}
+
+// The process's peak resident memory, in bytes.
+std::uint64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+TEST_F(PlaylistFiles, ReadingTheLargestFileCostsMemoryInProportion) {
+    // Short rows in Windows-1252: the most tracks, each text widened.
+    std::string csv = header;
+    while (csv.size() < (19 << 20)) csv += "u,Caf\xe9,A\x96" "B,Al,1000\n";
+    writeFile(home / "big.csv", csv);
+    std::uint64_t before = peakResidentBytes();
+    auto playlist = app->ReadPlaylist((home / "big.csv").string());
+    ASSERT_TRUE(playlist) << playlist.error().message();
+    std::uint64_t grown = peakResidentBytes() - before;
+    EXPECT_LT(grown, 12 * csv.size()) << grown / (1 << 20) << " MiB for a file of " << csv.size() / (1 << 20) << " MiB";
+}
+#endif
 
 // A shell whose file dialog answers from the test and remembers what it was
 // asked to show.
