@@ -15,7 +15,12 @@ bool withinOrigin(std::string_view address, std::string_view origin) {
 
 bool isWebAddress(std::string_view address) {
     auto end = address.find("://");
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos || end + 3 == address.size()) return false;
+    // A line break or a space would reach the system's opener, which may
+    // read it as the end of the address and the start of something else.
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
     std::string scheme = toLowerUnicode(address.substr(0, end));
     return scheme == "http" || scheme == "https";
 }

@@ -190,8 +190,10 @@ void onFileDialogResponse(GtkNativeDialog* dialog, gint response, std::shared_pt
 WebKitMemoryPressureSettings* makeMemoryPressureSettings() {
     WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(settings, 400);
-    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+    // The strict threshold first: WebKit refuses a conservative one that is
+    // not below the strict one in place, and its default strict one is 0.5.
     webkit_memory_pressure_settings_set_strict_threshold(settings, 0.6);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
     return settings;
 }
 

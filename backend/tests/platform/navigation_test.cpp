@@ -31,6 +31,11 @@ TEST(Navigation, StaysOnlyOnThePageOrigin) {
              {"ms-settings:", NavigationVerdict::refuse},
              {"about:blank", NavigationVerdict::refuse},
              {"", NavigationVerdict::refuse},
+             // Line breaks, spaces or nothing after the scheme: not an address.
+             {"http://\nfile:///etc/passwd", NavigationVerdict::refuse},
+             {"https://example.org/\r\nx", NavigationVerdict::refuse},
+             {"https://example.org/a b", NavigationVerdict::refuse},
+             {"http://", NavigationVerdict::refuse},
          }) {
         EXPECT_EQ(judgeNavigation(c.address, origin), c.verdict) << c.address;
     }
