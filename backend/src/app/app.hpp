@@ -76,7 +76,8 @@ public:
     void detachShell();
     Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
-    Result<std::vector<Song>> search(const std::string& query, int count);
+    // A background search (an import's) runs below our own priority.
+    Result<std::vector<Song>> search(const std::string& query, int count, bool background = false);
     Result<streamSrc> resolveStream(const std::string& id);
     // Resolves, fetches and remuxes one stream; the remux failing is no error.
     Result<std::string> loadStream(const std::string& id);
@@ -132,6 +133,18 @@ public:
     std::mutex setupMu;  // one tool job at a time: an installation or the refresh
 
     LibrarySaves librarySaves;  // orders overlapping saves of library.json
+};
+
+// A library save's place in line, taken when the save is asked for: the
+// SaveLibrary call that runs on this thread while the object lives takes
+// it, however long its document took to arrive and be decoded, so that of
+// overlapping saves the one asked for last wins.
+class LibrarySaveTurn {
+public:
+    explicit LibrarySaveTurn(App& app);
+    ~LibrarySaveTurn();
+    LibrarySaveTurn(const LibrarySaveTurn&) = delete;
+    LibrarySaveTurn& operator=(const LibrarySaveTurn&) = delete;
 };
 
 // Builds the record: data folders, the search path, the tool names and the

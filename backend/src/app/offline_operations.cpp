@@ -1,6 +1,10 @@
 // The record's operations of downloads and the library file, forwarded to
 // offline/.
 #include "app/app.hpp"
+
+#include <optional>
+#include <utility>
+
 #include "offline/song_files.hpp"
 #include "offline/trimming.hpp"
 
@@ -30,6 +34,19 @@ std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) { return trimCa
 
 Result<std::string> App::LoadLibrary() { return loadLibrary(dataDir); }
 
-Status App::SaveLibrary(const std::string& document) { return saveLibrary(dataDir, document, librarySaves); }
+namespace {
+
+// The turn of the save asked for on this thread (LibrarySaveTurn).
+thread_local std::optional<std::uint64_t> saveTurn;
+
+}  // namespace
+
+LibrarySaveTurn::LibrarySaveTurn(App& app) { saveTurn = app.librarySaves.take(); }
+
+LibrarySaveTurn::~LibrarySaveTurn() { saveTurn.reset(); }
+
+Status App::SaveLibrary(const std::string& document) {
+    return saveLibrary(dataDir, document, librarySaves, std::exchange(saveTurn, std::nullopt));
+}
 
 }  // namespace mervo

@@ -62,12 +62,12 @@ CallOutcome encode(R&& result) {
 }
 
 template <class Tuple, std::size_t... I>
-std::optional<CallOutcome> decodeAll(const Json& arguments, Tuple& decoded, std::index_sequence<I...>) {
+std::optional<CallOutcome> decodeAll(Json& arguments, Tuple& decoded, std::index_sequence<I...>) {
     std::optional<CallOutcome> failure;
     [[maybe_unused]] auto decodeOne = [&](auto index, auto& slot) {
         if (failure) return;
         using T = std::remove_cvref_t<decltype(slot)>;
-        auto value = fromJson(arguments[index.value], static_cast<T*>(nullptr));
+        auto value = fromJson(std::move(arguments[index.value]), static_cast<T*>(nullptr));
         if (!value) {
             failure = badArguments(fmt::format("argument {}: {}", index.value + 1, value.error().message()));
             return;
@@ -80,7 +80,7 @@ std::optional<CallOutcome> decodeAll(const Json& arguments, Tuple& decoded, std:
 
 template <auto Method>
 Operation bind() {
-    return [](App& app, const Json& arguments) -> CallOutcome {
+    return [](App& app, Json& arguments) -> CallOutcome {
         using Traits = MethodTraits<decltype(Method)>;
         using Arguments = typename Traits::Arguments;
         constexpr std::size_t expected = std::tuple_size_v<Arguments>;

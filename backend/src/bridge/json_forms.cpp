@@ -1,5 +1,7 @@
 #include "bridge/json_forms.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "core/text.hpp"
@@ -55,6 +57,12 @@ Result<std::string> fromJson(const Json& value, std::string*) {
     // A file name or a tool's argument would end at the NUL without a word.
     if (text.find('\0') != std::string::npos) return fail("text contains a NUL character");
     return text;
+}
+
+Result<std::string> fromJson(Json&& value, std::string* form) {
+    auto checked = fromJson(std::as_const(value), form);
+    if (!checked || !value.is_string()) return checked;
+    return std::move(value.get_ref<std::string&>());
 }
 
 Result<std::int64_t> fromJson(const Json& value, std::int64_t*) {

@@ -40,6 +40,9 @@ Json toJson(const std::optional<T>& value) {
 // Decoding of one call argument. A JSON null gives the empty value; anything
 // else of the wrong type is an error naming what was expected.
 Result<std::string> fromJson(const Json& value, std::string*);
+// The same, taking the text out of the value: a library document of
+// megabytes is not copied.
+Result<std::string> fromJson(Json&& value, std::string*);
 Result<std::int64_t> fromJson(const Json& value, std::int64_t*);
 Result<Track> fromJson(const Json& value, Track*);
 

@@ -34,7 +34,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
     return table;
 }
 
-CallOutcome callOperation(App& app, std::string_view name, const Json& arguments) {
+CallOutcome callOperation(App& app, std::string_view name, Json arguments) {
     const auto& table = operationTable();
     auto found = table.find(name);
     if (found == table.end()) {

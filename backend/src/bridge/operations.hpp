@@ -22,14 +22,15 @@ struct CallOutcome {
     std::string message;  // otherwise: the text the page's promise is rejected with
 };
 
-// One bound operation: decodes the JSON arguments, runs, encodes the result.
-using Operation = std::function<CallOutcome(App& app, const Json& arguments)>;
+// One bound operation: decodes the JSON arguments (taking their texts out
+// of them), runs, encodes the result.
+using Operation = std::function<CallOutcome(App& app, Json& arguments)>;
 
 // The operations the page may call, by name.
 const std::map<std::string, Operation, std::less<>>& operationTable();
 
 // Runs one operation by name with a JSON array of arguments, on the calling
 // thread. Never throws: every failure is an outcome.
-CallOutcome callOperation(App& app, std::string_view name, const Json& arguments);
+CallOutcome callOperation(App& app, std::string_view name, Json arguments);
 
 }  // namespace mervo

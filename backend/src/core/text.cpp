@@ -192,6 +192,36 @@ std::string validUtf8(std::string_view text) {
     return out;
 }
 
+std::string escapedForLog(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](char byte) { out += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte)); };
+    forEachCodePoint(
+        text,
+        [&](utf8proc_int32_t c, std::string_view bytes) {
+            if (c == '\\') {
+                out += "\\\\";
+            } else if (c < 0x20 || c == 0x7f) {
+                escape(bytes[0]);
+            } else {
+                out += bytes;
+            }
+        },
+        escape);
+    return out;
+}
+
+std::string lastPartOf(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    std::string_view tail = text.substr(text.size() - limit);
+    if (size_t lineStart = tail.find('\n'); lineStart < tail.size() / 4) {
+        tail.remove_prefix(lineStart + 1);
+    } else {
+        while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80) tail.remove_prefix(1);
+    }
+    return "…" + std::string(tail);
+}
+
 std::string toLowerUnicode(std::string_view text) {
     return mapCodePoints(text, [](utf8proc_int32_t c) { return utf8proc_tolower(c); });
 }

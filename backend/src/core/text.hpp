@@ -34,6 +34,16 @@ std::size_t utf8SequenceLength(std::string_view text);
 // U+FFFD: what JSON, which must be valid UTF-8, carries of outside text.
 std::string validUtf8(std::string_view text);
 
+// The text as one line of a log: control characters, backslashes and bytes
+// that are not valid UTF-8 become "\xNN" escapes ("\\" for a backslash),
+// so that no outside text can end a line or forge one.
+std::string escapedForLog(std::string_view text);
+
+// At most the last `limit` bytes of a text, for error texts that may be
+// floods: cut at a line start when one is near, else at a character's start,
+// and marked with "…" in front when cut.
+std::string lastPartOf(std::string_view text, std::size_t limit);
+
 // Lower-cases UTF-8 text by Unicode's rules (not just ASCII).
 std::string toLowerUnicode(std::string_view text);
 

@@ -35,12 +35,14 @@ Result<std::string> loadLibrary(const std::filesystem::path& dataDir) {
     return std::unexpected(content.error());
 }
 
-Status saveLibrary(const std::filesystem::path& dataDir, const std::string& document, LibrarySaves& saves) {
-    std::uint64_t save = 0;
-    {
-        std::lock_guard lock(saves.libraryMu);
-        save = ++saves.started;
-    }
+std::uint64_t LibrarySaves::take() {
+    std::lock_guard lock(libraryMu);
+    return ++started;
+}
+
+Status saveLibrary(const std::filesystem::path& dataDir, const std::string& document, LibrarySaves& saves,
+                   std::optional<std::uint64_t> number) {
+    std::uint64_t save = number ? *number : saves.take();
     std::filesystem::path target = libraryFile(dataDir);
     std::filesystem::path temporary = temporaryFile(dataDir, save);
     // The new text reaches the disk before the rename: renaming a file whose

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/text.hpp"
 #include "platform/system.hpp"
 
 namespace mervo {
@@ -15,7 +16,9 @@ void logLine(std::string_view message) {
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
 
     std::string line = stamp;
-    line.append(message);
+    // Messages carry outside text (a tool's output, a file name): one
+    // message stays one line, whatever it holds.
+    line.append(escapedForLog(message));
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

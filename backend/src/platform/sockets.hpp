@@ -58,6 +58,10 @@ std::int64_t receiveSome(SocketHandle socket, char* destination, std::size_t siz
 // back a moment to send them in the same packet.
 std::int64_t sendBuffers(SocketHandle socket, std::string_view first, std::string_view second, bool moreFollows);
 
+// Ends our direction of the connection: the peer reads the end of what we
+// sent, and we may still read what it sends.
+void endSending(SocketHandle socket);
+
 // Ends both directions of the connection, then gives the socket back.
 void shutdownSocket(SocketHandle socket);
 void closeSocket(SocketHandle socket);

@@ -1,5 +1,6 @@
 #include "server/asset_server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include "server/guarded_server.hpp"
 #include "server/plain_text.hpp"
 #include "server/request_checks.hpp"
+#include "server/request_head.hpp"
 
 namespace mervo {
 
@@ -32,6 +34,9 @@ constexpr auto codeLifetime = std::chrono::seconds(60);
 constexpr std::string_view sessionCookie = "mervo_session";
 constexpr std::string_view notFoundText = "404 page not found\n";
 constexpr std::string_view bodyTooLargeText = "request body too large";
+// The one-time code comes in a header; POST /token needs no body, and is
+// answered without a token, so it may not cost more than a few bytes.
+constexpr std::uint64_t tokenBodyLimit = 256;
 
 // Runs every connection on a thread of its own: a call may take minutes
 // (installing tools, downloading) and must never hold up another request.
@@ -118,6 +123,14 @@ struct AssetServer::Impl {
         return equalSecrets(request.get_header_value(std::string(tokenHeader)), token);
     }
 
+    // A head that only our page can send: our Host, with the token or the
+    // session cookie.
+    bool isFromOurPage(std::string_view head) const {
+        return isOwnHost(headerValue(head, "Host"), port) &&
+               (equalSecrets(headerValue(head, tokenHeader), token) ||
+                equalSecrets(cookieValue(headerValue(head, "Cookie"), sessionCookie), sessionSecret));
+    }
+
     // Audio is for our own page alone: it needs the session cookie.
     bool mayGet(std::string_view path, std::string_view cookieHeader) const {
         return !startsWith(path, "/audio/") || equalSecrets(cookieValue(cookieHeader, sessionCookie), sessionSecret);
@@ -156,7 +169,14 @@ struct AssetServer::Impl {
     // before the library reads a byte of the body.
     std::optional<Refusal> refusalOf(const httplib::Request& request) const {
         if (!isOwnHost(request.get_header_value("Host"), port)) return Refusal{403, "forbidden: unexpected host"};
-        if (request.method != "POST") return std::nullopt;
+        // The library reads the body of any other method before routing it,
+        // without a token; nothing of ours is served by one.
+        if (request.method != "POST" && request.method != "GET" && request.method != "HEAD") {
+            return Refusal{405, "method not allowed"};
+        }
+        if (request.method != "POST") {
+            return declaredBody(request).value_or(1) > 0 ? std::optional(Refusal{413, bodyTooLargeText}) : std::nullopt;
+        }
         // Calls must come from our own page: the token (or, for the token
         // itself, the one-time code) proves it read our address, the Origin
         // that no other site's page sent it.
@@ -165,11 +185,23 @@ struct AssetServer::Impl {
         // Nothing of ours compresses a request; unpacking one costs memory
         // that its packed size does not show.
         if (request.has_header("Content-Encoding")) return Refusal{415, "content encoding not accepted"};
-        if (request.get_header_value_count("Content-Length") > 0 &&
-            request.get_header_value<std::uint64_t>("Content-Length") > options.bodyLimit) {
+        // A call's chunked body is measured as it is read (serveCall); the
+        // token's must declare its few bytes up front.
+        auto length = declaredBody(request);
+        bool forToken = request.path == "/token";
+        if ((forToken && length.value_or(tokenBodyLimit + 1) > tokenBodyLimit) ||
+            (!forToken && length.value_or(0) > options.bodyLimit)) {
             return Refusal{413, bodyTooLargeText};
         }
         return std::nullopt;
+    }
+
+    // The body's length as its head declares it; nullopt for a chunked
+    // body, whose length shows only as it is read.
+    static std::optional<std::uint64_t> declaredBody(const httplib::Request& request) {
+        if (request.has_header("Transfer-Encoding")) return std::nullopt;
+        if (request.get_header_value_count("Content-Length") == 0) return 0;
+        return request.get_header_value<std::uint64_t>("Content-Length");
     }
 
     void serveFile(const httplib::Request& request, httplib::Response& response) const {
@@ -194,7 +226,16 @@ struct AssetServer::Impl {
     // however it is framed.
     void serveCall(const httplib::Request& request, httplib::Response& response,
                    const httplib::ContentReader& readBody) {
+        std::string name = request.matches[1].str();
+        // Numbered now, as its head arrives: a large save sent first stays
+        // older than a small one sent after it.
+        std::optional<LibrarySaveTurn> saveTurn;
+        if (name == "SaveLibrary") saveTurn.emplace(app);
         std::string body;
+        // Sized once: a library of megabytes grown piece by piece would be
+        // moved over and over.
+        body.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(declaredBody(request).value_or(0), options.bodyLimit)));
         bool tooLarge = false;
         bool whole = readBody([&](const char* data, size_t length) {
             tooLarge = body.size() + length > options.bodyLimit;
@@ -209,7 +250,8 @@ struct AssetServer::Impl {
         if (arguments.is_discarded()) {
             return answerText(response, 400, "error parsing arguments: the body is not valid JSON");
         }
-        CallOutcome outcome = callOperation(app, request.matches[1].str(), arguments);
+        body = std::string();  // the arguments hold what the call needs
+        CallOutcome outcome = callOperation(app, name, std::move(arguments));
         if (outcome.kind != CallOutcome::Kind::succeeded) {
             return answerText(response, statusFor(outcome.kind), outcome.message);
         }
@@ -245,6 +287,7 @@ struct AssetServer::Impl {
             const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
             if (auto refusal = refusalOf(request)) {
                 answerText(response, refusal->status, refusal->text);
+                if (refusal->status == 405) response.set_header("Allow", "GET, HEAD, POST");
                 // The body of a refused request is never read.
                 GuardedServer::closeAfterAnswer();
                 return httplib::Server::HandlerResponse::Handled;
@@ -276,6 +319,7 @@ struct AssetServer::Impl {
                 logRequest(request.method, request.path, request.get_header_value("Range"), response.status);
             });
         }
+        server.setTrustCheck([this](std::string_view head) { return isFromOurPage(head); });
         if (options.quickContent) {
             keepAlive = server.keepAliveValue();
             server.setQuickRoute([this](const QuickRequest& request) { return answerQuickly(request); });
@@ -296,7 +340,10 @@ struct AssetServer::Impl {
 
     void logRequest(std::string_view method, std::string_view path, std::string_view range, int status) {
         if (requestLog.empty()) return;
-        std::string line = fmt::format("{} {} {} {}\n", method, path, range.empty() ? "-" : range, status);
+        // The path and the Range come from the client: escaped, they can
+        // neither break the line nor forge another.
+        std::string line = fmt::format("{} {} {} {}\n", escapedForLog(method), escapedForLog(path),
+                                       range.empty() ? "-" : escapedForLog(range), status);
         std::lock_guard lock(requestLogMu);
         // Binary: the same bytes on every system, no "\r" added on Windows.
         if (auto log = OutputFile::open(requestLog, "ab")) (void)log->write(line);

@@ -8,9 +8,12 @@ namespace mervo {
 
 // What one client may cost the server before any handler has run.
 struct ConnectionLimits {
-    // Connections open at once, far above the handful a page keeps; one
-    // more is answered 503 and closed.
+    // Connections of our own page open at once, far above the handful a
+    // page keeps; one more is answered 503 and closed.
     int connections = 128;
+    // Connections that have not yet shown they are our page's: one more
+    // ends the one that has waited longest for a head (see ConnectionPlaces).
+    int strangerConnections = 64;
     // Connections waiting to be accepted.
     int backlog = 512;
     // A request's line and header lines together.

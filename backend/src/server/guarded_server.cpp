@@ -89,6 +89,24 @@ public:
 
     const std::optional<std::string>& range() const { return range_; }
 
+    // Answers 503 to the head awaitHead found and ends the connection. The
+    // rest of what the client sends is read and dropped for a moment, so it
+    // sees the answer rather than a reset.
+    void refuseAsBusy() {
+        if (!sendAll(rawPlainTextAnswer(503, "Service Unavailable", "too many connections\n"))) return;
+        endSending(handle(sock_));
+        auto deadline = Clock::now() + 1s;
+        std::uint64_t dropped = 0;
+        char chunk[16 * 1024];
+        while (dropped < limits_.bodyBytes && Clock::now() < deadline &&
+               waitFor(sock_, SocketEvent::readable,
+                       std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) > 0) {
+            std::int64_t got = receiveSome(handle(sock_), chunk, sizeof chunk);
+            if (got <= 0) return;
+            dropped += static_cast<std::uint64_t>(got);
+        }
+    }
+
     bool sendAll(std::string_view bytes) {
         while (!bytes.empty()) {
             ssize_t sent = write(bytes.data(), bytes.size());
@@ -211,7 +229,8 @@ thread_local ConnectionStream* answering = nullptr;
 
 }  // namespace
 
-GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
+GuardedServer::GuardedServer(ConnectionLimits limits)
+    : limits_(limits), places_(limits.connections, limits.strangerConnections) {
     set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(limits_.headDeadline).count()));
 }
 
@@ -251,28 +270,35 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     // makes no progress for the timeout fails, so the sends need no wait
     // before them.
     sendPromptly(handle(sock), limits_.ioTimeout);
-    if (open_.fetch_add(1) < limits_.connections) {
-        serveConnection(sock);
+    if (auto ticket = places_.arrive(handle(sock))) {
+        serveConnection(sock, *ticket);
+        places_.leave(*ticket);
     } else {
-        ConnectionStream(sock, limits_)
-            .sendAll(rawPlainTextAnswer(503, "Service Unavailable", "too many connections\n"));
+        ConnectionStream refused(sock, limits_);
+        if (refused.awaitHead(svr_sock_) == ConnectionStream::Head::ready) refused.refuseAsBusy();
     }
-    open_.fetch_sub(1);
     shutdownSocket(handle(sock));
     closeSocket(handle(sock));
     return true;
 }
 
-void GuardedServer::serveConnection(socket_t sock) {
+void GuardedServer::serveConnection(socket_t sock, ConnectionPlaces::Ticket ticket) {
     ConnectionStream stream(sock, limits_);
     for (;;) {
-        switch (stream.awaitHead(svr_sock_)) {
+        places_.setAwaitingHead(ticket, true);
+        auto head = stream.awaitHead(svr_sock_);
+        places_.setAwaitingHead(ticket, false);
+        switch (head) {
             case ConnectionStream::Head::ended: return;
             case ConnectionStream::Head::tooLarge:
                 stream.sendAll(
                     rawPlainTextAnswer(431, "Request Header Fields Too Large", "request header too large\n"));
                 return;
             case ConnectionStream::Head::ready: break;
+        }
+        if (trustCheck_ && trustCheck_(stream.head()) && !places_.trust(ticket)) {
+            stream.refuseAsBusy();
+            return;
         }
         if (auto answer = quickAnswerTo(stream.head())) {
             if (!stream.sendQuickAnswer(*answer) || answer->closesConnection) return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "core/error.hpp"
 #include "server/connection_limits.hpp"
+#include "server/connection_places.hpp"
 #include "server/quick_answer.hpp"
 #include "server/quick_request.hpp"
 
@@ -31,8 +31,13 @@ public:
 
     explicit GuardedServer(ConnectionLimits limits);
 
+    // Whether a whole head proves that our own page sent it (see
+    // ConnectionPlaces); without one, every connection stays a stranger.
+    using TrustCheck = std::function<bool(std::string_view head)>;
+
     // Set before the server listens.
     void setQuickRoute(QuickRoute route) { quickRoute_ = std::move(route); }
+    void setTrustCheck(TrustCheck check) { trustCheck_ = std::move(check); }
 
     // The Keep-Alive value the library writes in each answer that keeps
     // its connection open, for quick answers to write the same.
@@ -54,16 +59,17 @@ public:
     static bool sendFileSlice(httplib::DataSink& sink, const OpenFile& file, std::uint64_t offset,
                               std::uint64_t length);
 
-    int openConnections() const { return open_.load(); }
+    int openConnections() const { return places_.open(); }
 
 private:
     bool process_and_close_socket(socket_t sock) override;
-    void serveConnection(socket_t sock);
+    void serveConnection(socket_t sock, ConnectionPlaces::Ticket ticket);
     std::optional<QuickAnswer> quickAnswerTo(std::string_view head) const;
 
     ConnectionLimits limits_;
     QuickRoute quickRoute_;
-    std::atomic<int> open_{0};
+    TrustCheck trustCheck_;
+    ConnectionPlaces places_;
 };
 
 }  // namespace mervo

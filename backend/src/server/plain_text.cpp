@@ -3,11 +3,15 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include "core/text.hpp"
+
 namespace mervo {
 
 void answerText(httplib::Response& response, int status, std::string_view text) {
     response.status = status;
-    response.set_content(std::string(text), std::string(plainTextType));
+    // Error texts carry outside text (a tool's error output, a host's
+    // reason phrase) that must reach the page as valid UTF-8, like any answer.
+    response.set_content(validUtf8(text), std::string(plainTextType));
 }
 
 void answerPlainText(httplib::Response& response, int status, std::string_view text) {

@@ -39,6 +39,20 @@ std::optional<std::size_t> headLength(std::string_view received) {
     return length;
 }
 
+std::string_view headerValue(std::string_view head, std::string_view name) {
+    std::string_view value;
+    bool requestLine = true;
+    forEachLine(head, [&](std::string_view line, size_t) {
+        if (!requestLine && isHeader(line, name)) {
+            value = trimSpace(line.substr(line.find(':') + 1));
+            return false;
+        }
+        requestLine = false;
+        return true;
+    });
+    return value;
+}
+
 PreparedHead prepareHead(std::string_view head) {
     PreparedHead result;
     bool requestLine = true;

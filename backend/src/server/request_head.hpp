@@ -14,6 +14,10 @@ namespace mervo {
 // only a line that is exactly "\r\n" ends a head.
 std::optional<std::size_t> headLength(std::string_view received);
 
+// The value of the first header line of that name in a whole head, trimmed;
+// "" when there is none.
+std::string_view headerValue(std::string_view head, std::string_view name);
+
 struct PreparedHead {
     std::string head;                  // what the library is given to parse
     std::optional<std::string> range;  // the first Range value, trimmed

@@ -52,6 +52,30 @@ TEST(ValidUtf8, ReplacesEachInvalidByteAndKeepsTheRest) {
     }
 }
 
+TEST(EscapedForLog, LeavesNoLineBreakNorBrokenByte) {
+    struct Case {
+        std::string_view text;
+        std::string_view logged;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"plain /path?q=1", "plain /path?q=1"},
+             {"a\r\nGET /forged - 200", "a\\x0d\\x0aGET /forged - 200"},
+             {"tab\there\x7f", "tab\\x09here\\x7f"},
+             {"Caf\xe9 \xff", "Caf\\xe9 \\xff"},
+             {"back\\slash \\x0a", "back\\\\slash \\\\x0a"},
+             {"Caf\xc3\xa9 \xe6\x97\xa5", "Caf\xc3\xa9 \xe6\x97\xa5"},
+         }) {
+        EXPECT_EQ(escapedForLog(c.text), c.logged) << c.text;
+    }
+}
+
+TEST(LastPartOf, KeepsTheEndFromALineOrACharacterStart) {
+    EXPECT_EQ(lastPartOf("short", 16), "short");
+    EXPECT_EQ(lastPartOf("first line\nsecond\nthe end", 16), "…second\nthe end");
+    // No line start near: the cut moves past a character's continuation bytes.
+    EXPECT_EQ(lastPartOf("xx\xc3\xa9\xc3\xa9\xc3\xa9", 5), "…\xc3\xa9\xc3\xa9");
+}
+
 TEST(CaseMapping, FollowsUnicodeNotJustAscii) {
     EXPECT_EQ(toLowerUnicode("ÀÉÎ ÖÜ Straße ΣΑΣ"), "àéî öü straße σασ");
     EXPECT_EQ(caseFold("C:\\USERS\\ÅSA"), caseFold("c:\\users\\åsa"));

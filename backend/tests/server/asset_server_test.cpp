@@ -240,6 +240,17 @@ TEST_F(AssetServerTest, LogsEachAnsweredRequestWhenAskedTo) {
                                                     "POST /session - 204"}));
 }
 
+TEST_F(AssetServerTest, ErrorTextsAreValidUtf8) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    testing::writeFile(home / "errors", "ERROR: Caf\xe9 \xff\xfe broken\n");
+    FakeYtDlp fake(nlohmann::json::array({{{"stderr_file", (home / "errors").string()}, {"exit", 1}}}));
+    startServer({});
+    auto answer = callSearch(callHeaders());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 422);
+    EXPECT_EQ(answer->body, "Caf\uFFFD \uFFFD\uFFFD broken");
+}
+
 TEST_F(AssetServerTest, RefusesOversizedBodiesClearly) {
     startServer({.bodyLimit = 1024});
     auto answer = callSearch(callHeaders(), "[\"" + std::string(4096, 'x') + "\"]");

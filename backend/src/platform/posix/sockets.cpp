@@ -70,6 +70,8 @@ std::int64_t sendBuffers(SocketHandle socket, std::string_view first, std::strin
     return sent;
 }
 
+void endSending(SocketHandle socket) { ::shutdown(native(socket), SHUT_WR); }
+
 void shutdownSocket(SocketHandle socket) { ::shutdown(native(socket), SHUT_RDWR); }
 
 void closeSocket(SocketHandle socket) { ::close(native(socket)); }

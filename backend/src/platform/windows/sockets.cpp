@@ -61,6 +61,8 @@ std::int64_t sendBuffers(SocketHandle socket, std::string_view first, std::strin
     return sent;
 }
 
+void endSending(SocketHandle socket) { ::shutdown(native(socket), SD_SEND); }
+
 void shutdownSocket(SocketHandle socket) { ::shutdown(native(socket), SD_BOTH); }
 
 void closeSocket(SocketHandle socket) { ::closesocket(native(socket)); }
