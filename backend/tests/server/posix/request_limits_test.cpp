@@ -147,7 +147,9 @@ TEST_F(RequestLimitsTest, RefusesFromTheHeadWhatItDoesNotServe) {
         ASSERT_TRUE(connection.send(c.head + "\r\n" + std::string(1000, 'x'))) << c.what;
         std::string answer = connection.answer();
         EXPECT_EQ(statusOf(answer), c.status) << c.what << ": " << answer;
-        if (c.status == 405) EXPECT_NE(answer.find("Allow: GET, HEAD, POST\r\n"), std::string::npos) << c.what;
+        if (c.status == 405) {
+            EXPECT_NE(answer.find("Allow: GET, HEAD, POST\r\n"), std::string::npos) << c.what;
+        }
         EXPECT_TRUE(connection.closedWithin(10s)) << c.what;
     }
 }
