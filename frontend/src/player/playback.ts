@@ -3,11 +3,12 @@
 // the element's own events, and moves on at the end of a song or on errors.
 
 import { createStore, type StoreApi } from "zustand";
-import { appStore as defaultStore, isDownloaded, type AppStore } from "../store/appStore";
+import { appStore as defaultStore, isDownloaded, playOrderOf, type AppStore } from "../store/appStore";
 import { PrepareStream } from "../store/backend";
 import { nextTask } from "../store/slices";
 import type { Song } from "../store/records";
-import { currentSong, effectiveVolume, nextSong, previousAction } from "./rules";
+import { endedAction, songAfterStep } from "./playOrder";
+import { currentSong, effectiveVolume, previousAction } from "./rules";
 import { storedVolume, storeVolume } from "./volumePreference";
 
 /** What the player needs of the audio element. */
@@ -126,12 +127,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     const now = store.getState();
     toPrepare = undefined;
     if (now.mode === "stream") {
-      const next = nextSong(now);
+      const next = songAfterStep(playOrderOf(now), 1);
       if (next && !isDownloaded(now, next.id)) toPrepare = next.id;
       if (!startedAhead) play(song);
       return;
     }
-    void now.download(song).then((onDisk) => {
+    void downloadOrAwait(now, song).then((onDisk) => {
       if (thisStart !== starts) return;
       if (onDisk) play(song);
       else {
@@ -141,12 +142,29 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     });
   }
 
-  // The same id at the current position keeps playing where it is.
+  // A song already on its way to disk (a playlist's download, say) is the
+  // one the person asked for: the player waits for it rather than skip it.
+  function downloadOrAwait(now: ReturnType<AppStore["getState"]>, song: Song): Promise<boolean> {
+    if (!now.downloading.has(song.id)) return now.download(song);
+    return new Promise((resolve) => {
+      const stop = store.subscribe((after) => {
+        if (after.downloading.has(song.id)) return;
+        stop();
+        resolve(isDownloaded(after, song.id));
+      });
+    });
+  }
+
+  // The same id at the current position keeps playing where it is; the same
+  // id stepped to (a list that holds a song twice) starts anew.
   let currentId: string | undefined;
+  let currentTurn: number | undefined;
   function followQueue() {
     const song = current();
-    if (song?.id === currentId) return;
+    const { turn } = store.getState();
+    if (song?.id === currentId && (turn === currentTurn || !song)) return;
     currentId = song?.id;
+    currentTurn = turn;
     if (song) start(song);
     else {
       starts++;
@@ -169,7 +187,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // steps move two songs on.
     pendingStep?.();
     const before = store.getState();
-    const song = currentSong({ queue: before.queue, index: before.index + offset });
+    const song = songAfterStep(playOrderOf(before), offset);
     if (!song || before.mode !== "stream" || song.id === currentId) {
       before.step(offset);
       return;
@@ -225,7 +243,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       store.getState().notify(`Couldn't play "${song.title}", skipping`);
       step(1);
     },
-    ended: () => step(1),
+    ended: () => {
+      if (endedAction(store.getState().repeat) === "next") return step(1);
+      audio.currentTime = 0;
+      audio.play()?.catch(() => {});
+    },
   };
   for (const [name, listener] of Object.entries(events)) audio.addEventListener(name, listener);
 
