@@ -7,6 +7,8 @@ import { NowPlayingBar } from "./NowPlayingBar";
 import { NowPlayingView } from "./NowPlayingView";
 import { createPlayback, type Playback } from "./playback";
 import { currentSong } from "./rules";
+import { runShortcut } from "./runShortcut";
+import { ShortcutsDialog } from "./ShortcutsDialog";
 
 function NowPlaying() {
   const song = useAppStore(currentSong);
@@ -33,7 +35,10 @@ export function Player() {
     audio.preload = "auto";
     document.documentElement.append(audio);
     const created = createPlayback(audio);
-    const stopKeys = installPlayerKeys({ toggle: created.toggle, close: () => created.setExpanded(false) });
+    const stopKeys = installPlayerKeys({
+      run: (action) => runShortcut(action, created, appStore),
+      close: () => created.setExpanded(false),
+    });
     const stopSession = publishMediaSession(created, appStore);
     setPlayback(created);
     return () => {
@@ -49,6 +54,7 @@ export function Player() {
     playback && (
       <PlaybackContext.Provider value={playback}>
         <NowPlaying />
+        <ShortcutsDialog />
       </PlaybackContext.Provider>
     )
   );

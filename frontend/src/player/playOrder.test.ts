@@ -70,6 +70,7 @@ describe("the order songs play in", () => {
     ["repeat all wraps to the list's start", started(4, { repeat: "all" }), [next], "a b c d e [a] b c d e"],
     ["repeat all wraps a shuffled list in a fresh order", started(0, { repeat: "all", shuffle: true }), [next, next, next, next, next], "a c d e b [b] c d e a"],
     ["repeat all plays queued songs before wrapping", started(4, { repeat: "all" }), [queue("x"), next, next], "a b c d e x [a] b c d e"],
+    ["repeat all turned on at the last song wraps", started(4), [repeat("all"), next], "a b c d e [a] b c d e"],
     ["repeat one still lets Next move on", started(0, { repeat: "one" }), [next], "a [b] c d e"],
     ["Previous walks back through what played, shuffled", started(0, { shuffle: true }), [next, next, back], "a [c] d e b"],
     ["Previous on the first song does nothing", started(), [back], "[a] b c d e"],

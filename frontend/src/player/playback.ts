@@ -8,7 +8,7 @@ import { PrepareStream } from "../store/backend";
 import { nextTask } from "../store/slices";
 import type { Song } from "../store/records";
 import { endedAction, songAfterStep } from "./playOrder";
-import { currentSong, effectiveVolume, previousAction } from "./rules";
+import { currentSong, effectiveVolume, previousAction, seekableLength } from "./rules";
 import { storedVolume, storeVolume } from "./volumePreference";
 
 /** What the player needs of the audio element. */
@@ -29,6 +29,8 @@ export interface PlayerState {
   muted: boolean;
   /** Whether the full-window view is open. */
   expanded: boolean;
+  /** Whether the "Keyboard shortcuts" dialog is open. */
+  shortcutsOpen: boolean;
 }
 
 export interface PlaybackDependencies {
@@ -43,7 +45,12 @@ export interface Playback {
   previous(): void;
   next(): void;
   seek(seconds: number): void;
+  /** Seeks by seconds from the position, within the song. */
+  seekBy(seconds: number): void;
   setVolume(level: number): void;
+  /** Moves the level by the change, within 0 to 1. */
+  changeVolume(change: number): void;
+  setShortcutsOpen(open: boolean): void;
   toggleMute(): void;
   setExpanded(expanded: boolean): void;
   /** Lets go of the element and the store. */
@@ -53,6 +60,8 @@ export interface Playback {
 /** How long, at most, the page goes on showing the song before a step while
  * the element starts the new one. */
 export const storeDelayLimit = 150;
+
+const clamp = (value: number, low: number, high: number) => Math.min(Math.max(value, low), high);
 
 export function audioAddress(id: string): string {
   return `/audio/${encodeURIComponent(id)}`;
@@ -77,6 +86,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     volume: storedVolume(storage),
     muted: false,
     expanded: false,
+    shortcutsOpen: false,
   }));
 
   const current = () => currentSong(store.getState());
@@ -285,7 +295,15 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     seek(seconds) {
       audio.currentTime = seconds;
     },
+    seekBy(seconds) {
+      if (!current() || state.getState().loading) return;
+      audio.currentTime = clamp(audio.currentTime + seconds, 0, seekableLength(state.getState().duration));
+    },
     setVolume: (volume) => state.setState({ volume, muted: false }),
+    changeVolume: (change) =>
+      // Rounded to the slider's step, so that steps up and down meet again.
+      state.setState((s) => ({ volume: clamp(Math.round((s.volume + change) * 100) / 100, 0, 1), muted: false })),
+    setShortcutsOpen: (shortcutsOpen) => state.setState({ shortcutsOpen }),
     toggleMute: () => state.setState((s) => ({ muted: !s.muted })),
     setExpanded: (expanded) => state.setState({ expanded }),
     dispose() {
