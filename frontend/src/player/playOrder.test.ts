@@ -79,9 +79,10 @@ describe("the order songs play in", () => {
     expect(shown(run(order, changes))).toBe(expected);
   });
 
-  test("queueing with nothing playing does nothing", () => {
-    expect(addToQueue(emptyOrder, songs("x"))).toBe(emptyOrder);
-    expect(playNext(emptyOrder, songs("x"))).toBe(emptyOrder);
+  test("queueing with nothing playing plays the queued songs", () => {
+    expect(shown(addToQueue(emptyOrder, songs("x y")))).toBe("[x] +y");
+    expect(shown(playNext(emptyOrder, songs("x y")))).toBe("[x] +y");
+    expect(canStepForward({ ...addToQueue(emptyOrder, songs("x")), repeat: "all" })).toBe(false);
   });
 });
 

@@ -137,10 +137,17 @@ export function playList(order: PlayOrder, songs: Song[], start: number, name: s
   return withUpcoming(started, joined(queued, listPart(started, random)));
 }
 
+/** With nothing playing, queued songs play at once, with no list after them. */
+function playQueuedOnly(order: PlayOrder, songs: Song[]): PlayOrder {
+  if (songs.length === 0) return order;
+  const origins = songs.map(() => queuedEntry);
+  return { ...order, queue: songs, origins, index: 0, source: [], sourceName: "", turn: order.turn + 1 };
+}
+
 /** "Play next": the songs go right after the current one, before every
  * other queued song. */
 export function playNext(order: PlayOrder, songs: Song[]): PlayOrder {
-  if (order.index < 0) return order;
+  if (order.index < 0) return playQueuedOnly(order, songs);
   const parts = upcomingParts(order);
   return withUpcoming(order, joined({ songs, origins: songs.map(() => queuedEntry) }, joined(parts.queued, parts.list)));
 }
@@ -148,7 +155,7 @@ export function playNext(order: PlayOrder, songs: Song[]): PlayOrder {
 /** "Add to queue": the songs go after the other queued songs, before the
  * rest of the list. */
 export function addToQueue(order: PlayOrder, songs: Song[]): PlayOrder {
-  if (order.index < 0) return order;
+  if (order.index < 0) return playQueuedOnly(order, songs);
   const parts = upcomingParts(order);
   const queued = joined(parts.queued, { songs, origins: songs.map(() => queuedEntry) });
   return withUpcoming(order, joined(queued, parts.list));
