@@ -22,6 +22,8 @@ let play: ReturnType<typeof vi.spyOn>;
 let paused = true;
 
 beforeEach(() => {
+  // A place kept by an earlier test would be picked up at the player's start.
+  localStorage.clear();
   resetAppStore();
   appStore.setState({ mode: "stream" });
   vi.mocked(backend.PrepareStream).mockResolvedValue(null);
@@ -176,7 +178,6 @@ describe("Up next with songs of one's own", () => {
 });
 
 describe("the keys", () => {
-  beforeEach(() => localStorage.clear());
   const key = (init: KeyboardEventInit, target: Element = document.body) => fireEvent.keyDown(target, init);
   const audio = () => document.querySelector("audio")!;
 

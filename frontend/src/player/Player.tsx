@@ -5,7 +5,8 @@ import { installPlayerKeys } from "./keyboard";
 import { publishMediaSession } from "./mediaSession";
 import { NowPlayingBar } from "./NowPlayingBar";
 import { NowPlayingView } from "./NowPlayingView";
-import { createPlayback, type Playback } from "./playback";
+import { createPlayback, localStorageOrNone, type Playback } from "./playback";
+import { keepPlayOrder, restoreKeptOrder } from "./resumeKeeper";
 import { currentSong } from "./rules";
 import { runShortcut } from "./runShortcut";
 import { ShortcutsDialog } from "./ShortcutsDialog";
@@ -34,7 +35,12 @@ export function Player() {
     const audio = document.createElement("audio");
     audio.preload = "auto";
     document.documentElement.append(audio);
-    const created = createPlayback(audio);
+    // The library has loaded by the time the player shows, so a kept order
+    // can leave out the songs deleted since.
+    const storage = localStorageOrNone();
+    const resumeAt = restoreKeptOrder(appStore, storage);
+    const created = createPlayback(audio, { resumeAt });
+    const stopKeeping = keepPlayOrder(created, appStore, storage);
     const stopKeys = installPlayerKeys({
       run: (action) => runShortcut(action, created, appStore),
       close: () => created.setExpanded(false),
@@ -42,6 +48,7 @@ export function Player() {
     const stopSession = publishMediaSession(created, appStore);
     setPlayback(created);
     return () => {
+      stopKeeping();
       stopSession();
       stopKeys();
       created.dispose();

@@ -37,6 +37,9 @@ export interface PlaybackDependencies {
   store: AppStore;
   prepareStream: (id: string) => Promise<unknown>;
   storage: Storage | undefined;
+  /** Where the current song was left at the last run: it is shown paused
+   * there, and Play starts it from there. */
+  resumeAt?: number;
 }
 
 export interface Playback {
@@ -67,18 +70,22 @@ export function audioAddress(id: string): string {
   return `/audio/${encodeURIComponent(id)}`;
 }
 
-function defaults(): PlaybackDependencies {
-  let storage: Storage | undefined;
+/** The page's local storage; none where reaching it throws, and the page
+ * then keeps its volume and place for the run only. */
+export function localStorageOrNone(): Storage | undefined {
   try {
-    storage = globalThis.localStorage;
+    return globalThis.localStorage;
   } catch {
-    storage = undefined; // a page without storage keeps its volume for the run
+    return undefined;
   }
-  return { store: defaultStore, prepareStream: PrepareStream, storage };
+}
+
+function defaults(): PlaybackDependencies {
+  return { store: defaultStore, prepareStream: PrepareStream, storage: localStorageOrNone() };
 }
 
 export function createPlayback(audio: MediaElement, dependencies: Partial<PlaybackDependencies> = {}): Playback {
-  const { store, prepareStream, storage } = { ...defaults(), ...dependencies };
+  const { store, prepareStream, storage, resumeAt: keptPosition } = { ...defaults(), ...dependencies };
   const state = createStore<PlayerState>()(() => ({
     loading: false,
     time: 0,
@@ -126,9 +133,19 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !startedAhead.playable };
   }
 
+  // A song left at a position in the last run waits, paused, with no source
+  // (nothing is fetched before the listener asks); Play starts it and seeks
+  // there once the element knows the song's length.
+  let resumeAt = keptPosition;
+  let seekOnLoad: number | undefined;
+  function showPaused(song: Song, position: number) {
+    state.setState({ time: position, duration: song.duration, loading: false });
+  }
+
   // Each start counts up; an answer for an older start is void.
   let starts = 0;
   function start(song: Song) {
+    resumeAt = undefined;
     const thisStart = ++starts;
     const startedAhead = ahead?.id === song.id ? ahead : undefined;
     ahead = undefined;
@@ -175,7 +192,8 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     if (song?.id === currentId && (turn === currentTurn || !song)) return;
     currentId = song?.id;
     currentTurn = turn;
-    if (song) start(song);
+    if (song && resumeAt !== undefined) showPaused(song, resumeAt);
+    else if (song) start(song);
     else {
       starts++;
       audio.pause();
@@ -196,6 +214,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // A step still on its way reaches the store first, so that two quick
     // steps move two songs on.
     pendingStep?.();
+    resumeAt = undefined;
     const before = store.getState();
     const song = songAfterStep(playOrderOf(before), offset);
     if (!song || before.mode !== "stream" || song.id === currentId) {
@@ -230,7 +249,13 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // playing throughout, need not draw a pause between the two songs.
     pause: () => audio.paused && store.getState().setPlaying(false),
     timeupdate: () => ahead || state.setState({ time: audio.currentTime }),
-    loadedmetadata: () => ahead || state.setState({ duration: audio.duration }),
+    loadedmetadata: () => {
+      if (ahead) return;
+      state.setState({ duration: audio.duration });
+      if (seekOnLoad === undefined) return;
+      audio.currentTime = seekOnLoad;
+      seekOnLoad = undefined;
+    },
     canplay: () => {
       if (ahead) ahead.playable = true;
       else state.setState({ loading: false });
@@ -271,6 +296,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     if (now.volume !== before.volume || now.muted !== before.muted) applyVolume();
   });
 
+  function seek(seconds: number) {
+    const song = current();
+    if (resumeAt !== undefined && song) showPaused(song, (resumeAt = seconds));
+    else audio.currentTime = seconds;
+  }
+
   const stopQueue = store.subscribe((now, before) => {
     // A queue changed while a step is on its way: the store has the last
     // word, and the element follows it at once.
@@ -282,7 +313,14 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   return {
     state,
     toggle() {
-      if (!current() || state.getState().loading) return;
+      const song = current();
+      if (!song || state.getState().loading) return;
+      if (resumeAt !== undefined) {
+        seekOnLoad = resumeAt;
+        start(song);
+        state.setState({ time: seekOnLoad });
+        return;
+      }
       if (audio.paused) audio.play()?.catch(() => {});
       else audio.pause();
     },
@@ -292,12 +330,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       else step(-1);
     },
     next: () => step(1),
-    seek(seconds) {
-      audio.currentTime = seconds;
-    },
+    seek,
     seekBy(seconds) {
       if (!current() || state.getState().loading) return;
-      audio.currentTime = clamp(audio.currentTime + seconds, 0, seekableLength(state.getState().duration));
+      const from = resumeAt ?? audio.currentTime;
+      seek(clamp(from + seconds, 0, seekableLength(state.getState().duration)));
     },
     setVolume: (volume) => state.setState({ volume, muted: false }),
     changeVolume: (change) =>
