@@ -161,6 +161,8 @@ test("after a restart the last song waits paused at its position, and Play resum
   await control(page, "Play").waitFor();
 
   await server.restart();
+  // The new address differs in its fragment only, which alone would not load the page anew.
+  await page.goto("about:blank");
   await openFrame(page, server.address);
   await control(page, "Play").waitFor();
   expect(await bar(page).getByRole("button", { name: "Open now playing" }).textContent()).toBe(`${listed[0]!.title}${listed[0]!.artist}`);
