@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
 import { appStore } from "../store/appStore";
 import * as backend from "../store/backend";
 import type { Song } from "../store/records";
@@ -211,5 +212,46 @@ describe("the keys", () => {
     const dialog = screen.getByRole("dialog", { name: "Keyboard shortcuts" });
     expect(within(dialog).getByText("Ctrl + F or /")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Next", hidden: true }).getAttribute("title")).toBe("Next (Ctrl + →)");
+  });
+});
+
+describe("Space beside a menu", () => {
+  const selected = vi.fn();
+  function withMenu() {
+    render(
+      <>
+        <Menu modal={false}>
+          <MenuTrigger>More options</MenuTrigger>
+          <MenuContent>
+            <MenuItem onSelect={selected}>Play next</MenuItem>
+          </MenuContent>
+        </Menu>
+        <Player />
+      </>,
+    );
+    act(() => appStore.getState().playQueue(queue, 0));
+    act(() => document.querySelector("audio")!.dispatchEvent(new Event("canplay")));
+  }
+  const space = (target: Element) => {
+    fireEvent.keyDown(target, { code: "Space", key: " " });
+    fireEvent.keyUp(target, { code: "Space", key: " " });
+  };
+
+  test("on the menu's button it toggles playback and leaves the menu closed", () => {
+    withMenu();
+    const trigger = screen.getByRole("button", { name: "More options" });
+    trigger.focus();
+    space(trigger);
+    expect(appStore.getState().playing).toBe(false);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  test("on a menu entry it chooses the entry and leaves playback alone", () => {
+    withMenu();
+    fireEvent.keyDown(screen.getByRole("button", { name: "More options" }), { key: "Enter", code: "Enter" });
+    const entry = screen.getByRole("menuitem", { name: "Play next" });
+    space(entry);
+    expect(selected).toHaveBeenCalledOnce();
+    expect(appStore.getState().playing).toBe(true);
   });
 });
