@@ -1,9 +1,11 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
 import { appStore } from "../store/appStore";
 import * as backend from "../store/backend";
 import type { Song } from "../store/records";
 import { resetAppStore } from "../test/resetAppStore";
+import { giveElementsHeight } from "../test/virtualRows";
 import { Player } from "./Player";
 
 vi.mock("../store/backend");
@@ -21,6 +23,8 @@ let play: ReturnType<typeof vi.spyOn>;
 let paused = true;
 
 beforeEach(() => {
+  // A place kept by an earlier test would be picked up at the player's start.
+  localStorage.clear();
   resetAppStore();
   appStore.setState({ mode: "stream" });
   vi.mocked(backend.PrepareStream).mockResolvedValue(null);
@@ -39,15 +43,16 @@ beforeEach(() => {
   vi.spyOn(HTMLMediaElement.prototype, "paused", "get").mockImplementation(() => paused);
 });
 afterEach(() => vi.restoreAllMocks());
+giveElementsHeight();
 
-function startAt(index: number) {
+function startAt(index: number, songs = queue) {
   render(
     <>
       <input aria-label="Search" />
       <Player />
     </>,
   );
-  act(() => appStore.getState().playQueue(queue, index));
+  act(() => appStore.getState().playQueue(songs, index, "Evening"));
   act(() => document.querySelector("audio")!.dispatchEvent(new Event("canplay")));
 }
 
@@ -132,4 +137,121 @@ test("the mute button shows the volume icon and mutes", () => {
   expect(mute.getAttribute("aria-pressed")).toBe("true");
   fireEvent.change(screen.getByRole("slider", { name: "Volume" }), { target: { value: "0.3" } });
   expect(mute.querySelector("[data-icon]")!.getAttribute("data-icon")).toBe("Volume1");
+});
+
+describe("Up next with songs of one's own", () => {
+  const five = [1, 2, 3, 4, 5].map(song);
+  const extra = [song(8), song(9)];
+  beforeEach(() => {
+    startAt(0, five);
+    act(() => appStore.getState().addToQueue(extra));
+    fireEvent.click(screen.getByRole("button", { name: "Open now playing" }));
+  });
+  const upNext = () => screen.getByRole("region", { name: "Up next" });
+  const titles = () =>
+    within(upNext())
+      .getAllByRole("listitem")
+      .map((item) => item.querySelector("h3")?.textContent ?? item.querySelector(".font-medium")?.textContent);
+
+  test("shows the queued part and the list's part under their headings, counting both", () => {
+    expect(within(upNext()).getByText("Up next · 6")).toBeTruthy();
+    expect(titles()).toEqual(["Song 1", "Next in queue", "Song 8", "Song 9", "Next from: Evening", "Song 2", "Song 3", "Song 4", "Song 5"]);
+  });
+
+  test("removes an entry, moves one with Alt+arrows keeping the focus, and clears the queued part", () => {
+    fireEvent.click(within(upNext()).getByRole("button", { name: "Remove Song 3 from Up next" }));
+    const song8 = within(upNext()).getByText("Song 8").closest("button")!;
+    song8.focus();
+    fireEvent.keyDown(song8, { key: "ArrowDown", altKey: true });
+    expect(titles()).toEqual(["Song 1", "Next in queue", "Song 9", "Song 8", "Next from: Evening", "Song 2", "Song 4", "Song 5"]);
+    // An entry does not leave its part.
+    fireEvent.keyDown(within(upNext()).getByText("Song 8").closest("button")!, { key: "ArrowDown", altKey: true });
+    expect(titles()[3]).toBe("Song 8");
+    fireEvent.click(within(upNext()).getByRole("button", { name: "Clear queue" }));
+    expect(titles()).toEqual(["Song 1", "Next from: Evening", "Song 2", "Song 4", "Song 5"]);
+  });
+
+  test("draws only the rows in view of a long queue", () => {
+    act(() => appStore.getState().playQueue(Array.from({ length: 10_000 }, (_, i) => song(i + 10)), 0, "Everything"));
+    expect(within(upNext()).getByText("Up next · 10001")).toBeTruthy();
+    expect(within(upNext()).getAllByRole("listitem").length).toBeLessThan(40);
+  });
+});
+
+describe("the keys", () => {
+  const key = (init: KeyboardEventInit, target: Element = document.body) => fireEvent.keyDown(target, init);
+  const audio = () => document.querySelector("audio")!;
+
+  test("arrows seek and change the volume, letters switch shuffle, repeat and mute", () => {
+    startAt(0);
+    Object.defineProperty(audio(), "currentTime", { value: 50, writable: true, configurable: true });
+    key({ key: "ArrowRight" });
+    expect(audio().currentTime).toBe(55);
+    key({ key: "ArrowLeft", shiftKey: true });
+    expect(audio().currentTime).toBe(25);
+    key({ key: "ArrowDown" });
+    expect(screen.getByRole("slider", { name: "Volume" })).toHaveProperty("value", "0.75");
+    key({ key: "s" });
+    key({ key: "r" });
+    key({ key: "r" });
+    expect(screen.getByRole("button", { name: "Shuffle" }).getAttribute("aria-pressed")).toBe("true");
+    expect(screen.getByRole("button", { name: "Repeat: one" }).textContent).toBe("1");
+    key({ key: "m" });
+    expect(screen.getByRole("button", { name: "Mute" }).getAttribute("aria-pressed")).toBe("true");
+  });
+
+  test("typed into a text field, they stay text", () => {
+    startAt(0);
+    key({ key: "s" }, screen.getByRole("textbox", { name: "Search" }));
+    expect(appStore.getState().shuffle).toBe(false);
+  });
+
+  test("? opens the Keyboard shortcuts dialog; the buttons name their keys", () => {
+    startAt(0);
+    key({ key: "?", shiftKey: true });
+    const dialog = screen.getByRole("dialog", { name: "Keyboard shortcuts" });
+    expect(within(dialog).getByText("Ctrl + F or /")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Next", hidden: true }).getAttribute("title")).toBe("Next (Ctrl + →)");
+  });
+});
+
+describe("Space beside a menu", () => {
+  const selected = vi.fn();
+  function withMenu() {
+    render(
+      <>
+        <Menu modal={false}>
+          <MenuTrigger>More options</MenuTrigger>
+          <MenuContent>
+            <MenuItem onSelect={selected}>Play next</MenuItem>
+          </MenuContent>
+        </Menu>
+        <Player />
+      </>,
+    );
+    act(() => appStore.getState().playQueue(queue, 0));
+    act(() => document.querySelector("audio")!.dispatchEvent(new Event("canplay")));
+  }
+  const space = (target: Element) => {
+    fireEvent.keyDown(target, { code: "Space", key: " " });
+    fireEvent.keyUp(target, { code: "Space", key: " " });
+  };
+
+  test("on the menu's button it toggles playback and leaves the menu closed", () => {
+    withMenu();
+    const trigger = screen.getByRole("button", { name: "More options" });
+    trigger.focus();
+    space(trigger);
+    expect(appStore.getState().playing).toBe(false);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  test("on a menu entry it chooses the entry and leaves playback alone", () => {
+    withMenu();
+    fireEvent.keyDown(screen.getByRole("button", { name: "More options" }), { key: "Enter", code: "Enter" });
+    const entry = screen.getByRole("menuitem", { name: "Play next" });
+    space(entry);
+    expect(selected).toHaveBeenCalledOnce();
+    expect(appStore.getState().playing).toBe(true);
+  });
 });

@@ -5,8 +5,11 @@ import { installPlayerKeys } from "./keyboard";
 import { publishMediaSession } from "./mediaSession";
 import { NowPlayingBar } from "./NowPlayingBar";
 import { NowPlayingView } from "./NowPlayingView";
-import { createPlayback, type Playback } from "./playback";
+import { createPlayback, localStorageOrNone, type Playback } from "./playback";
+import { keepPlayOrder, restoreKeptOrder } from "./resumeKeeper";
 import { currentSong } from "./rules";
+import { runShortcut } from "./runShortcut";
+import { ShortcutsDialog } from "./ShortcutsDialog";
 
 function NowPlaying() {
   const song = useAppStore(currentSong);
@@ -32,11 +35,20 @@ export function Player() {
     const audio = document.createElement("audio");
     audio.preload = "auto";
     document.documentElement.append(audio);
-    const created = createPlayback(audio);
-    const stopKeys = installPlayerKeys({ toggle: created.toggle, close: () => created.setExpanded(false) });
+    // The library has loaded by the time the player shows, so a kept order
+    // can leave out the songs deleted since.
+    const storage = localStorageOrNone();
+    const resumeAt = restoreKeptOrder(appStore, storage);
+    const created = createPlayback(audio, { resumeAt });
+    const stopKeeping = keepPlayOrder(created, appStore, storage);
+    const stopKeys = installPlayerKeys({
+      run: (action) => runShortcut(action, created, appStore),
+      close: () => created.setExpanded(false),
+    });
     const stopSession = publishMediaSession(created, appStore);
     setPlayback(created);
     return () => {
+      stopKeeping();
       stopSession();
       stopKeys();
       created.dispose();
@@ -49,6 +61,7 @@ export function Player() {
     playback && (
       <PlaybackContext.Provider value={playback}>
         <NowPlaying />
+        <ShortcutsDialog />
       </PlaybackContext.Provider>
     )
   );

@@ -1,5 +1,6 @@
 import { useSeek, useTransport } from "./context";
 import { SeekBar } from "./SeekBar";
+import { RepeatButton, ShuffleButton } from "./PlayModeButtons";
 import { TransportControls } from "./TransportControls";
 
 // The controls read the player's state themselves, so a new position (four
@@ -10,6 +11,13 @@ export function PlayerSeekBar({ compact }: { compact?: boolean }) {
   return <SeekBar {...useSeek()} compact={compact} />;
 }
 
-export function PlayerTransportControls({ large }: { large?: boolean }) {
-  return <TransportControls {...useTransport()} large={large} />;
+/** Shuffle, the transport buttons and repeat, in a row. */
+export function PlayerTransportControls({ large = false }: { large?: boolean }) {
+  return (
+    <div className={large ? "flex items-center justify-center gap-8" : "flex items-center justify-center gap-5"}>
+      <ShuffleButton large={large} />
+      <TransportControls {...useTransport()} large={large} />
+      <RepeatButton large={large} />
+    </div>
+  );
 }

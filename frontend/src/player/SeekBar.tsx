@@ -2,6 +2,7 @@ import type { ComponentProps, CSSProperties } from "react";
 import { cn } from "../components/cn";
 import { formatDuration } from "../store/format";
 import { fillPercent, seekableLength } from "./rules";
+import { shortcutHints, withHint } from "./shortcuts";
 
 interface SeekBarProps {
   time: number;
@@ -32,6 +33,7 @@ export function SeekBar({ time, duration, disabled, onSeek, compact = false }: S
       <span className={cn(figure, "text-right")}>{formatDuration(time)}</span>
       <Slider
         aria-label="Seek"
+        title={withHint("Seek", shortcutHints.seek)}
         percent={fillPercent(time, duration)}
         min={0}
         max={length}

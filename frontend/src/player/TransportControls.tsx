@@ -1,5 +1,6 @@
 import { LoaderCircle, Pause, Play, SkipBack, SkipForward, type LucideIcon } from "lucide-react";
 import { cn } from "../components/cn";
+import { shortcutHints, withHint } from "./shortcuts";
 
 interface TransportControlsProps {
   playing: boolean;
@@ -12,9 +13,10 @@ interface TransportControlsProps {
   large?: boolean;
 }
 
-function SideButton({ icon: Icon, label, enabled, onClick, large }: {
+function SideButton({ icon: Icon, label, hint, enabled, onClick, large }: {
   icon: LucideIcon;
   label: string;
+  hint: string;
   enabled: boolean;
   onClick: () => void;
   large: boolean;
@@ -23,6 +25,7 @@ function SideButton({ icon: Icon, label, enabled, onClick, large }: {
     <button
       type="button"
       aria-label={label}
+      title={withHint(label, hint)}
       disabled={!enabled}
       onClick={onClick}
       className={cn(
@@ -41,10 +44,11 @@ export function TransportControls(props: TransportControlsProps) {
   const icon = cn(large ? "size-8" : "size-4");
   return (
     <div className={cn("flex items-center justify-center", large ? "gap-10" : "gap-6")}>
-      <SideButton icon={SkipBack} label="Previous" enabled={hasPrevious} onClick={onPrevious} large={large} />
+      <SideButton icon={SkipBack} label="Previous" hint={shortcutHints.previous} enabled={hasPrevious} onClick={onPrevious} large={large} />
       <button
         type="button"
         aria-label={playing ? "Pause" : "Play"}
+        title={withHint(playing ? "Pause" : "Play", shortcutHints.toggle)}
         aria-busy={loading || undefined}
         onClick={onToggle}
         className={cn(
@@ -60,7 +64,7 @@ export function TransportControls(props: TransportControlsProps) {
           <Play aria-hidden className={cn(icon, "fill-current", large ? "ml-1" : "ml-0.5")} />
         )}
       </button>
-      <SideButton icon={SkipForward} label="Next" enabled={hasNext} onClick={onNext} large={large} />
+      <SideButton icon={SkipForward} label="Next" hint={shortcutHints.next} enabled={hasNext} onClick={onNext} large={large} />
     </div>
   );
 }

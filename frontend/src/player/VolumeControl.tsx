@@ -2,6 +2,7 @@ import { Volume1, Volume2, VolumeX } from "lucide-react";
 import { usePlayback, usePlayerState } from "./context";
 import { effectiveVolume, fillPercent, volumeIcon } from "./rules";
 import { Slider } from "./SeekBar";
+import { shortcutHints, withHint } from "./shortcuts";
 
 const icons = { VolumeX, Volume1, Volume2 };
 
@@ -16,6 +17,7 @@ export function VolumeControl() {
       <button
         type="button"
         aria-label="Mute"
+        title={withHint("Mute", shortcutHints.mute)}
         aria-pressed={muted}
         onClick={playback.toggleMute}
         className="text-muted-foreground transition hover:text-white"
@@ -24,6 +26,7 @@ export function VolumeControl() {
       </button>
       <Slider
         aria-label="Volume"
+        title={withHint("Volume", shortcutHints.volume)}
         percent={fillPercent(effectiveVolume(volume, muted), 1)}
         min={0}
         max={1}

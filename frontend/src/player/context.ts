@@ -1,8 +1,9 @@
 import { createContext, useContext } from "react";
 import { useStore } from "zustand";
-import { useAppStore } from "../store/appStore";
+import { playOrderOf, useAppStore } from "../store/appStore";
+import { canStepForward } from "./playOrder";
 import type { Playback, PlayerState } from "./playback";
-import { hasNext, hasPrevious } from "./rules";
+import { hasPrevious } from "./rules";
 
 export const PlaybackContext = createContext<Playback | null>(null);
 
@@ -23,7 +24,7 @@ export function useTransport() {
     playing: useAppStore((s) => s.playing),
     loading: usePlayerState((s) => s.loading),
     hasPrevious: useAppStore(hasPrevious),
-    hasNext: useAppStore(hasNext),
+    hasNext: useAppStore((s) => canStepForward(playOrderOf(s))),
     onToggle: playback.toggle,
     onPrevious: playback.previous,
     onNext: playback.next,

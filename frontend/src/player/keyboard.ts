@@ -1,32 +1,33 @@
-// The player's keys, heard on the whole window: Space toggles playback
-// (except where Space has a meaning of its own), Escape closes the
-// full-window view wherever the focus is.
+// The player's keys, heard on the whole window before anything on the page
+// (the capture phase), so that a key the player takes never also presses
+// the focused button or opens its menu. Escape closes the full-window view
+// wherever the focus is.
 
-import { keepsSpace } from "./rules";
+import { shortcutFor, type ShortcutAction } from "./shortcuts";
 
 export interface PlayerKeys {
-  toggle(): void;
+  run(action: ShortcutAction): void;
   close(): void;
 }
 
 /** Starts listening; returns the function that stops. */
 export function installPlayerKeys(keys: PlayerKeys, target: Window = window): () => void {
-  const isSpace = (event: KeyboardEvent) => event.code === "Space" && !keepsSpace(event.target);
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "Escape") keys.close();
-    if (!isSpace(event)) return;
-    // A focused button would otherwise be pressed as well.
+    const action = shortcutFor(event);
+    if (!action) return;
     event.preventDefault();
-    if (!event.repeat) keys.toggle();
+    // Held down, Space would toggle on and off; seeking and volume go on.
+    if (!(event.repeat && action.kind === "toggle")) keys.run(action);
   };
   // Buttons act on the release of Space; the release must not press them.
   const onKeyUp = (event: KeyboardEvent) => {
-    if (isSpace(event)) event.preventDefault();
+    if (shortcutFor(event)?.kind === "toggle") event.preventDefault();
   };
-  target.addEventListener("keydown", onKeyDown);
-  target.addEventListener("keyup", onKeyUp);
+  target.addEventListener("keydown", onKeyDown, { capture: true });
+  target.addEventListener("keyup", onKeyUp, { capture: true });
   return () => {
-    target.removeEventListener("keydown", onKeyDown);
-    target.removeEventListener("keyup", onKeyUp);
+    target.removeEventListener("keydown", onKeyDown, { capture: true });
+    target.removeEventListener("keyup", onKeyUp, { capture: true });
   };
 }

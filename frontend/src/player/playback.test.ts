@@ -432,3 +432,80 @@ describe("volume", () => {
     expect(storage.getItem("volume")).toBe("0.3");
   });
 });
+
+describe("a song already on its way to disk, in download mode", () => {
+  beforeEach(() => appStore.setState({ mode: "download" }));
+
+  test.each([
+    ["arrives and plays", [] as string[], `/audio/${song(1).id}`, 0],
+    ["fails and the next song starts", undefined, `/audio/${song(2).id}`, 1],
+  ])("is waited for: it %s", async (_, removed, source, finalIndex) => {
+    let finish!: (removed: string[]) => void;
+    let fail!: (reason: string) => void;
+    vi.mocked(backend.Download)
+      .mockReturnValueOnce(new Promise((done, refuse) => ((finish = done), (fail = refuse))))
+      .mockResolvedValue([]);
+    void appStore.getState().download(one, true); // the playlist's own download
+    start();
+    playQueue([one, two], 0);
+    await flush();
+    expect(index()).toBe(0);
+    expect(audio.play).not.toHaveBeenCalled();
+    if (removed) finish(removed);
+    else fail("Video unavailable");
+    await flush();
+    await flush();
+    expect(index()).toBe(finalIndex);
+    expect(audio.src).toBe(source);
+  });
+});
+
+describe("repeat and the same song twice", () => {
+  beforeEach(() => appStore.setState({ mode: "stream" }));
+
+  test("on repeat one the end plays the song again, while Next moves on", async () => {
+    appStore.getState().setRepeat("one");
+    start();
+    playQueue([one, two], 0);
+    audio.currentTime = 101;
+    const calls = audio.play.mock.calls.length;
+    audio.emit("ended");
+    expect(index()).toBe(0);
+    expect(audio.currentTime).toBe(0);
+    expect(audio.play).toHaveBeenCalledTimes(calls + 1);
+    playback.next();
+    await plays();
+    expect(index()).toBe(1);
+  });
+
+  test("the same song next in the list starts again at the end of the first", async () => {
+    start();
+    playQueue([one, one], 0);
+    audio.emit("canplay");
+    audio.currentTime = 100;
+    audio.emit("ended");
+    await plays();
+    expect(index()).toBe(1);
+    expect(audio.pause).toHaveBeenCalled();
+    expect(audio.play).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("a song kept from the last run", () => {
+  beforeEach(() => appStore.setState({ mode: "stream" }));
+
+  test("shows paused at its position without fetching; Play starts it there", () => {
+    appStore.getState().playQueue([one, two], 0);
+    playback = createPlayback(audio as unknown as MediaElement, { prepareStream, storage: storage as unknown as Storage, resumeAt: 42 });
+    expect(audio.src).toBe("");
+    expect(playback.state.getState()).toMatchObject({ time: 42, duration: one.duration, loading: false });
+    playback.seekBy(5);
+    expect(playback.state.getState().time).toBe(47);
+    playback.toggle();
+    expect(audio.src).toBe(`/audio/${one.id}`);
+    expect(audio.play).toHaveBeenCalledOnce();
+    audio.duration = 101;
+    audio.emit("loadedmetadata");
+    expect(audio.currentTime).toBe(47);
+  });
+});

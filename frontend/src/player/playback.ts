@@ -3,11 +3,12 @@
 // the element's own events, and moves on at the end of a song or on errors.
 
 import { createStore, type StoreApi } from "zustand";
-import { appStore as defaultStore, isDownloaded, type AppStore } from "../store/appStore";
+import { appStore as defaultStore, isDownloaded, playOrderOf, type AppStore } from "../store/appStore";
 import { PrepareStream } from "../store/backend";
 import { nextTask } from "../store/slices";
 import type { Song } from "../store/records";
-import { currentSong, effectiveVolume, nextSong, previousAction } from "./rules";
+import { endedAction, songAfterStep } from "./playOrder";
+import { currentSong, effectiveVolume, previousAction, seekableLength } from "./rules";
 import { storedVolume, storeVolume } from "./volumePreference";
 
 /** What the player needs of the audio element. */
@@ -28,12 +29,17 @@ export interface PlayerState {
   muted: boolean;
   /** Whether the full-window view is open. */
   expanded: boolean;
+  /** Whether the "Keyboard shortcuts" dialog is open. */
+  shortcutsOpen: boolean;
 }
 
 export interface PlaybackDependencies {
   store: AppStore;
   prepareStream: (id: string) => Promise<unknown>;
   storage: Storage | undefined;
+  /** Where the current song was left at the last run: it is shown paused
+   * there, and Play starts it from there. */
+  resumeAt?: number;
 }
 
 export interface Playback {
@@ -42,7 +48,12 @@ export interface Playback {
   previous(): void;
   next(): void;
   seek(seconds: number): void;
+  /** Seeks by seconds from the position, within the song. */
+  seekBy(seconds: number): void;
   setVolume(level: number): void;
+  /** Moves the level by the change, within 0 to 1. */
+  changeVolume(change: number): void;
+  setShortcutsOpen(open: boolean): void;
   toggleMute(): void;
   setExpanded(expanded: boolean): void;
   /** Lets go of the element and the store. */
@@ -53,22 +64,28 @@ export interface Playback {
  * the element starts the new one. */
 export const storeDelayLimit = 150;
 
+const clamp = (value: number, low: number, high: number) => Math.min(Math.max(value, low), high);
+
 export function audioAddress(id: string): string {
   return `/audio/${encodeURIComponent(id)}`;
 }
 
-function defaults(): PlaybackDependencies {
-  let storage: Storage | undefined;
+/** The page's local storage; none where reaching it throws, and the page
+ * then keeps its volume and place for the run only. */
+export function localStorageOrNone(): Storage | undefined {
   try {
-    storage = globalThis.localStorage;
+    return globalThis.localStorage;
   } catch {
-    storage = undefined; // a page without storage keeps its volume for the run
+    return undefined;
   }
-  return { store: defaultStore, prepareStream: PrepareStream, storage };
+}
+
+function defaults(): PlaybackDependencies {
+  return { store: defaultStore, prepareStream: PrepareStream, storage: localStorageOrNone() };
 }
 
 export function createPlayback(audio: MediaElement, dependencies: Partial<PlaybackDependencies> = {}): Playback {
-  const { store, prepareStream, storage } = { ...defaults(), ...dependencies };
+  const { store, prepareStream, storage, resumeAt: keptPosition } = { ...defaults(), ...dependencies };
   const state = createStore<PlayerState>()(() => ({
     loading: false,
     time: 0,
@@ -76,6 +93,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     volume: storedVolume(storage),
     muted: false,
     expanded: false,
+    shortcutsOpen: false,
   }));
 
   const current = () => currentSong(store.getState());
@@ -115,9 +133,19 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !startedAhead.playable };
   }
 
+  // A song left at a position in the last run waits, paused, with no source
+  // (nothing is fetched before the listener asks); Play starts it and seeks
+  // there once the element knows the song's length.
+  let resumeAt = keptPosition;
+  let seekOnLoad: number | undefined;
+  function showPaused(song: Song, position: number) {
+    state.setState({ time: position, duration: song.duration, loading: false });
+  }
+
   // Each start counts up; an answer for an older start is void.
   let starts = 0;
   function start(song: Song) {
+    resumeAt = undefined;
     const thisStart = ++starts;
     const startedAhead = ahead?.id === song.id ? ahead : undefined;
     ahead = undefined;
@@ -126,12 +154,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     const now = store.getState();
     toPrepare = undefined;
     if (now.mode === "stream") {
-      const next = nextSong(now);
+      const next = songAfterStep(playOrderOf(now), 1);
       if (next && !isDownloaded(now, next.id)) toPrepare = next.id;
       if (!startedAhead) play(song);
       return;
     }
-    void now.download(song).then((onDisk) => {
+    void downloadOrAwait(now, song).then((onDisk) => {
       if (thisStart !== starts) return;
       if (onDisk) play(song);
       else {
@@ -141,13 +169,31 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     });
   }
 
-  // The same id at the current position keeps playing where it is.
+  // A song already on its way to disk (a playlist's download, say) is the
+  // one the person asked for: the player waits for it rather than skip it.
+  function downloadOrAwait(now: ReturnType<AppStore["getState"]>, song: Song): Promise<boolean> {
+    if (!now.downloading.has(song.id)) return now.download(song);
+    return new Promise((resolve) => {
+      const stop = store.subscribe((after) => {
+        if (after.downloading.has(song.id)) return;
+        stop();
+        resolve(isDownloaded(after, song.id));
+      });
+    });
+  }
+
+  // The same id at the current position keeps playing where it is; the same
+  // id stepped to (a list that holds a song twice) starts anew.
   let currentId: string | undefined;
+  let currentTurn: number | undefined;
   function followQueue() {
     const song = current();
-    if (song?.id === currentId) return;
+    const { turn } = store.getState();
+    if (song?.id === currentId && (turn === currentTurn || !song)) return;
     currentId = song?.id;
-    if (song) start(song);
+    currentTurn = turn;
+    if (song && resumeAt !== undefined) showPaused(song, resumeAt);
+    else if (song) start(song);
     else {
       starts++;
       audio.pause();
@@ -168,8 +214,9 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // A step still on its way reaches the store first, so that two quick
     // steps move two songs on.
     pendingStep?.();
+    resumeAt = undefined;
     const before = store.getState();
-    const song = currentSong({ queue: before.queue, index: before.index + offset });
+    const song = songAfterStep(playOrderOf(before), offset);
     if (!song || before.mode !== "stream" || song.id === currentId) {
       before.step(offset);
       return;
@@ -202,7 +249,13 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // playing throughout, need not draw a pause between the two songs.
     pause: () => audio.paused && store.getState().setPlaying(false),
     timeupdate: () => ahead || state.setState({ time: audio.currentTime }),
-    loadedmetadata: () => ahead || state.setState({ duration: audio.duration }),
+    loadedmetadata: () => {
+      if (ahead) return;
+      state.setState({ duration: audio.duration });
+      if (seekOnLoad === undefined) return;
+      audio.currentTime = seekOnLoad;
+      seekOnLoad = undefined;
+    },
     canplay: () => {
       if (ahead) ahead.playable = true;
       else state.setState({ loading: false });
@@ -225,7 +278,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       store.getState().notify(`Couldn't play "${song.title}", skipping`);
       step(1);
     },
-    ended: () => step(1),
+    ended: () => {
+      if (endedAction(store.getState().repeat) === "next") return step(1);
+      audio.currentTime = 0;
+      audio.play()?.catch(() => {});
+    },
   };
   for (const [name, listener] of Object.entries(events)) audio.addEventListener(name, listener);
 
@@ -239,6 +296,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     if (now.volume !== before.volume || now.muted !== before.muted) applyVolume();
   });
 
+  function seek(seconds: number) {
+    const song = current();
+    if (resumeAt !== undefined && song) showPaused(song, (resumeAt = seconds));
+    else audio.currentTime = seconds;
+  }
+
   const stopQueue = store.subscribe((now, before) => {
     // A queue changed while a step is on its way: the store has the last
     // word, and the element follows it at once.
@@ -250,7 +313,14 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   return {
     state,
     toggle() {
-      if (!current() || state.getState().loading) return;
+      const song = current();
+      if (!song || state.getState().loading) return;
+      if (resumeAt !== undefined) {
+        seekOnLoad = resumeAt;
+        start(song);
+        state.setState({ time: seekOnLoad });
+        return;
+      }
       if (audio.paused) audio.play()?.catch(() => {});
       else audio.pause();
     },
@@ -260,10 +330,17 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       else step(-1);
     },
     next: () => step(1),
-    seek(seconds) {
-      audio.currentTime = seconds;
+    seek,
+    seekBy(seconds) {
+      if (!current() || state.getState().loading) return;
+      const from = resumeAt ?? audio.currentTime;
+      seek(clamp(from + seconds, 0, seekableLength(state.getState().duration)));
     },
     setVolume: (volume) => state.setState({ volume, muted: false }),
+    changeVolume: (change) =>
+      // Rounded to the slider's step, so that steps up and down meet again.
+      state.setState((s) => ({ volume: clamp(Math.round((s.volume + change) * 100) / 100, 0, 1), muted: false })),
+    setShortcutsOpen: (shortcutsOpen) => state.setState({ shortcutsOpen }),
     toggleMute: () => state.setState((s) => ({ muted: !s.muted })),
     setExpanded: (expanded) => state.setState({ expanded }),
     dispose() {

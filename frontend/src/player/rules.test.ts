@@ -1,22 +1,21 @@
 import { describe, expect, test } from "vitest";
 import type { Song } from "../store/records";
-import { fillPercent, hasNext, hasPrevious, keepsSpace, previousAction, upNextCount, volumeIcon } from "./rules";
+import { fillPercent, hasPrevious, previousAction, upNextCount, volumeIcon } from "./rules";
 
 const songs = (n: number): Song[] =>
   Array.from({ length: n }, (_, i) => ({ id: `song${i}`.padEnd(11, "x"), title: `S${i}`, artist: "A", duration: 60, image: "" }));
 
 describe("queue position", () => {
   test.each([
-    // queue length, index, has previous, has next, up next
-    [3, 0, true, true, 2],
-    [3, 1, true, true, 1],
-    [3, 2, true, false, 0],
-    [1, 0, true, false, 0],
-    [0, -1, false, false, 0],
-  ])("%i songs at %i: previous %s, next %s, %i up next", (length, index, previous, next, waiting) => {
+    // queue length, index, has previous, up next
+    [3, 0, true, 2],
+    [3, 1, true, 1],
+    [3, 2, true, 0],
+    [1, 0, true, 0],
+    [0, -1, false, 0],
+  ])("%i songs at %i: previous %s, %i up next", (length, index, previous, waiting) => {
     const position = { queue: songs(length), index };
     expect(hasPrevious(position)).toBe(previous);
-    expect(hasNext(position)).toBe(next);
     expect(upNextCount(position)).toBe(waiting);
   });
 });
@@ -51,25 +50,4 @@ test.each([
   [Number.NaN, 100, "0%"],
 ])("time %s of %s fills %s", (time, duration, percent) => {
   expect(fillPercent(time, duration)).toBe(percent);
-});
-
-describe("Space keeps its own meaning in", () => {
-  const element = (html: string) => {
-    const holder = document.createElement("div");
-    holder.innerHTML = html;
-    return holder.firstElementChild;
-  };
-  test.each([
-    ['<input type="search">', true],
-    ['<input type="text">', true],
-    ['<input type="range">', true],
-    ['<input type="checkbox">', true],
-    ["<textarea></textarea>", true],
-    ["<select></select>", true],
-    ["<button>Play</button>", false],
-    ["<div>row</div>", false],
-  ])("%s: %s", (html, keeps) => {
-    expect(keepsSpace(element(html))).toBe(keeps);
-  });
-  test("nothing at all", () => expect(keepsSpace(null)).toBe(false));
 });

@@ -13,15 +13,6 @@ export function currentSong({ queue, index }: QueuePosition): Song | undefined {
   return index >= 0 && index < queue.length ? queue[index] : undefined;
 }
 
-export function nextSong({ queue, index }: QueuePosition): Song | undefined {
-  return currentSong({ queue, index: index + 1 });
-}
-
-/** Next is offered only before the last song. */
-export function hasNext({ queue, index }: QueuePosition): boolean {
-  return index < queue.length - 1;
-}
-
 /** Previous is offered whenever something plays: it restarts the song. */
 export function hasPrevious(position: QueuePosition): boolean {
   return currentSong(position) !== undefined;
@@ -62,12 +53,4 @@ export function fillPercent(value: number, maximum: number): string {
 /** The slider's range: nothing to seek in before the length is known. */
 export function seekableLength(duration: number): number {
   return Number.isFinite(duration) && duration > 0 ? duration : 0;
-}
-
-/** Elements where Space has a meaning of its own (typing a blank, moving a
- * slider, ticking a box), so it must not toggle playback there. */
-export function keepsSpace(target: EventTarget | null): boolean {
-  if (!(target instanceof Element)) return false;
-  if (target instanceof HTMLElement && target.isContentEditable) return true;
-  return ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName);
 }

@@ -16,7 +16,9 @@ import {
   type SongMap,
 } from "./library";
 import { appended, changesSince, IdMap, IdSet, withoutIds } from "./idCollections";
-import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
+import { savePreference, storedCacheLimit, storedPlayMode, storedRepeat, storedShuffle, type PlayMode } from "./preferences";
+import * as order from "../player/playOrder";
+import type { PlayOrder, Repeat } from "../player/playOrder";
 import { nextTask } from "./slices";
 import type { ImportedPlaylist, Song } from "./records";
 
@@ -55,8 +57,17 @@ export interface AppState {
   importing: ReadonlyMap<string, ImportProgress>;
   pendingImport: ImportedPlaylist[] | null;
   confirm: ConfirmRequest | null;
+  /** The play order: `queue` and `index` as the player follows them, and
+   * beside them where each entry came from, the list started from, shuffle
+   * and repeat (see playOrder). */
   queue: Song[];
   index: number;
+  origins: number[];
+  source: Song[];
+  sourceName: string;
+  shuffle: boolean;
+  repeat: Repeat;
+  turn: number;
   playing: boolean;
   lastQuery: string;
   results: Song[];
@@ -74,7 +85,17 @@ export interface AppState {
   setPlaylistSongs: (id: string, songs: Song[]) => void;
   download: (song: Song, quiet?: boolean) => Promise<boolean>;
   removeDownload: (id: string) => Promise<void>;
-  playQueue: (queue: Song[], index: number) => void;
+  /** Plays a list from one of its songs; `name` heads its part of Up next. */
+  playQueue: (queue: Song[], index: number, name?: string) => void;
+  playNext: (songs: Song[]) => void;
+  addToQueue: (songs: Song[]) => void;
+  setShuffle: (shuffle: boolean) => void;
+  setRepeat: (repeat: Repeat) => void;
+  /** Edits of the entries after the current one, by their position in `queue`. */
+  removeFromQueue: (position: number) => void;
+  moveInQueue: (from: number, to: number) => void;
+  clearQueued: () => void;
+  jumpTo: (position: number) => void;
   setPlaying: (playing: boolean) => void;
   setMode: (mode: PlayMode) => void;
   setCacheLimit: (bytes: number) => Promise<void>;
@@ -109,6 +130,14 @@ function changePlaylist(playlists: Playlist[], id: string, change: (songs: Song[
   return playlists.map((p) => (p.id === id ? { ...p, songs: change(p.songs) } : p));
 }
 
+/** The play-order fields of the state. */
+export function playOrderOf(s: AppState): PlayOrder {
+  const { queue, index, origins, source, sourceName, shuffle, repeat, turn } = s;
+  return { queue, index, origins, source, sourceName, shuffle, repeat, turn };
+}
+
+const random = () => Math.random();
+
 const message = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
 export function createAppStore(): AppStore {
@@ -116,6 +145,15 @@ export function createAppStore(): AppStore {
     /** Removes trimmed or deleted songs from the downloads, in one change. */
     const forget = (ids: readonly string[]) =>
       set((s) => ({ downloaded: s.downloaded.without(ids), known: s.known.without(ids) }));
+
+    /** Applies a change of the play order in one change of the state; an
+     * order that comes back unchanged changes nothing. */
+    const reorder = (change: (current: PlayOrder) => PlayOrder) =>
+      set((s) => {
+        const current = playOrderOf(s);
+        const changed = change(current);
+        return changed === current ? s : changed;
+      });
 
     return {
       view: { kind: "home" },
@@ -128,8 +166,9 @@ export function createAppStore(): AppStore {
       importing: new Map(),
       pendingImport: null,
       confirm: null,
-      queue: [],
-      index: -1,
+      ...order.emptyOrder,
+      shuffle: storedShuffle(),
+      repeat: storedRepeat(),
       playing: false,
       lastQuery: "",
       results: [],
@@ -196,7 +235,21 @@ export function createAppStore(): AppStore {
         }
       },
 
-      playQueue: (queue, index) => set({ queue, index }),
+      playQueue: (queue, index, name = "") => reorder((o) => order.playList(o, queue, index, name, random)),
+      playNext: (songs) => reorder((o) => order.playNext(o, songs)),
+      addToQueue: (songs) => reorder((o) => order.addToQueue(o, songs)),
+      setShuffle: (shuffle) => {
+        savePreference("shuffle", String(shuffle));
+        reorder((o) => order.setShuffle(o, shuffle, random));
+      },
+      setRepeat: (repeat) => {
+        savePreference("repeat", repeat);
+        reorder((o) => order.setRepeat(o, repeat));
+      },
+      removeFromQueue: (position) => reorder((o) => order.removeEntry(o, position)),
+      moveInQueue: (from, to) => reorder((o) => order.moveEntry(o, from, to)),
+      clearQueued: () => reorder(order.clearQueued),
+      jumpTo: (position) => reorder((o) => order.jumpTo(o, position)),
       // The element reports playing again after every start; telling every
       // subscriber of the store that nothing changed costs a start time.
       setPlaying: (playing) => set((s) => (s.playing === playing ? s : { playing })),
@@ -227,11 +280,7 @@ export function createAppStore(): AppStore {
               : withEntry(s.importing, playlistId, { total, done }),
         })),
 
-      step: (offset) =>
-        set((s) => {
-          const index = s.index + offset;
-          return index >= 0 && index < s.queue.length ? { index } : {};
-        }),
+      step: (offset) => reorder((o) => order.step(o, offset, random)),
     };
   });
 }

@@ -2,6 +2,8 @@
 // missing or throw (private modes, full disks); every failure falls back to
 // the default on reading and is ignored on writing.
 
+import type { Repeat } from "../player/playOrder";
+
 export type PlayMode = "stream" | "download";
 
 export interface CacheLimitChoice {
@@ -48,4 +50,13 @@ export function storedCacheLimit(): number {
   const text = loadPreference("cacheLimit");
   const choice = cacheLimitChoices.find((c) => String(c.bytes) === text);
   return choice ? choice.bytes : defaultCacheLimit;
+}
+
+export function storedShuffle(): boolean {
+  return loadPreference("shuffle") === "true";
+}
+
+export function storedRepeat(): Repeat {
+  const text = loadPreference("repeat");
+  return text === "all" || text === "one" ? text : "off";
 }

@@ -51,6 +51,8 @@ export function SelectionBar({ selected, playlistId, clear }: SelectionBarProps)
       className="sticky top-4 z-10 mb-2 flex h-12 items-center gap-2 rounded-full bg-[#1c1916]/85 pr-1.5 pl-5 shadow-[0_20px_40px_-12px_#000000b3] ring-1 ring-white/10 backdrop-blur-[24px] animate-in fade-in slide-in-from-top-2 duration-300"
     >
       <span className="flex-1 text-sm font-medium tabular-nums">{selected.length} selected</span>
+      <BarButton onClick={() => appStore.getState().playNext([...selected])}>Play next</BarButton>
+      <BarButton onClick={() => appStore.getState().addToQueue([...selected])}>Add to queue</BarButton>
       {playlistId !== undefined && (
         <BarButton onClick={() => askToRemove(playlistId, selected, clear)}>Remove from playlist</BarButton>
       )}

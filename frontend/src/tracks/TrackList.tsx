@@ -97,9 +97,10 @@ export function TrackList({ songs, playlistId, deletable = false, upNext, label 
   const play = useCallback(
     (position: number) => {
       const { queue, index } = queueFor(songs, position, upNext);
-      appStore.getState().playQueue(queue, index);
+      // Played from search, the rest of the queue is the downloads.
+      appStore.getState().playQueue(queue, index, upNext ? "Downloads" : label);
     },
-    [songs, upNext],
+    [songs, upNext, label],
   );
   const toggle = useCallback((id: string) => setSelection((current) => toggleOne(current, id)), []);
 

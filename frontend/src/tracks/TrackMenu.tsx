@@ -1,4 +1,4 @@
-import { Ellipsis, Plus, Trash2 } from "lucide-react";
+import { Ellipsis, ListEnd, ListStart, Plus, Trash2 } from "lucide-react";
 import {
   Menu,
   MenuContent,
@@ -29,7 +29,7 @@ interface TrackMenuProps {
  * download. */
 export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
   const playlists = useAppStore((s) => s.playlists);
-  const { addToPlaylist, removeFromPlaylist } = appStore.getState();
+  const { addToPlaylist, removeFromPlaylist, playNext, addToQueue } = appStore.getState();
 
   return (
     <Menu modal={false}>
@@ -40,6 +40,15 @@ export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
         <Ellipsis aria-hidden className="size-5" />
       </MenuTrigger>
       <MenuContent align="end" className="w-56">
+        <MenuItem onSelect={() => playNext([song])}>
+          <ListStart aria-hidden />
+          Play next
+        </MenuItem>
+        <MenuItem onSelect={() => addToQueue([song])}>
+          <ListEnd aria-hidden />
+          Add to queue
+        </MenuItem>
+        <MenuSeparator />
         <MenuSub>
           <MenuSubTrigger>
             <Plus aria-hidden />

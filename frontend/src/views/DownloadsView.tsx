@@ -47,7 +47,7 @@ export function DownloadsView() {
         label="Library"
         title="Downloads"
         subtitle={`${formatCount(songs.length)} · ${formatSize(bytes)} on disk`}
-        actions={songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue(songs, 0)} />}
+        actions={songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue(songs, 0, "Downloads")} />}
       />
       {songs.length > 0 ? (
         <TrackList songs={songs} deletable label="Downloads" />

@@ -14,7 +14,7 @@ import { downloadsShelfArea, playlistShelfArea, playlistsInRows, recentlySaved, 
 import { SongCard } from "./SongCard";
 
 const setView = (view: View) => appStore.getState().setView(view);
-const play = (songs: readonly Song[], index = 0) => appStore.getState().playQueue([...songs], index);
+const play = (songs: readonly Song[], name: string, index = 0) => appStore.getState().playQueue([...songs], index, name);
 
 function Greeting() {
   const now = new Date();
@@ -54,7 +54,7 @@ const PlaylistShelf = memo(function PlaylistShelf({ playlist, area, position }: 
       title={playlist.name}
       songs={playlist.songs}
       open={() => setView({ kind: "playlist", id: playlist.id })}
-      play={() => play(playlist.songs)}
+      play={() => play(playlist.songs, playlist.name)}
     />
   );
 });
@@ -110,7 +110,7 @@ function Shelves({ downloads }: { downloads: readonly Song[] }) {
         title="Downloads"
         songs={downloads}
         open={() => setView({ kind: "downloads" })}
-        play={() => play(downloads)}
+        play={() => play(downloads, "Downloads")}
       />
       {playlists.slice(start, end).map((playlist, i) => (
         <PlaylistShelf
@@ -141,7 +141,7 @@ function RecentlySaved({ songs }: { songs: readonly Song[] }) {
       </div>
       <ul className="-mx-10 mt-6 flex snap-x snap-mandatory scroll-px-10 gap-5 overflow-x-auto px-10 pb-4 [scrollbar-width:none]">
         {songs.map((song, i) => (
-          <SongCard key={song.id} song={song} play={() => play(songs, i)} />
+          <SongCard key={song.id} song={song} play={() => play(songs, "Recently saved", i)} />
         ))}
       </ul>
     </section>

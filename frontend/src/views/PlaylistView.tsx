@@ -78,7 +78,7 @@ export function PlaylistView({ id }: { id: string }) {
         subtitle={playlistSubtitle(songs, importing)}
         actions={
           <>
-            {songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue([...songs], 0)} />}
+            {songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue([...songs], 0, playlist.name)} />}
             {missing.length > 0 && (
               <HeaderIconButton
                 aria-label="Download playlist"
