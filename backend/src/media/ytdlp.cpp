@@ -47,12 +47,19 @@ Result<std::string> runYtdlp(const std::string& program, const std::vector<std::
     command.deadline = limit.total;
     command.progress = limit.progress;
     command.stallLimit = limit.stall;
+    command.stop = limit.stop;
+    command.onOutput = limit.onOutput;
     hideWindow(command);
 
     auto run = runCommand(command);
     if (!run) return failBecause(ytdlpError("", run.error().message()), run.error());
     if (run->killed) return fail(limitMessage(limit));
-    if (!run->succeeded()) return fail(ytdlpError(run->errors, run->statusText()));
+    if (!run->succeeded()) {
+        // It started, so it is installed: a run killed from outside says so
+        // rather than suggesting an installation.
+        if (trimSpace(run->errors).empty()) return fail(fmt::format("yt-dlp failed: {}", run->statusText()));
+        return fail(ytdlpError(run->errors, run->statusText()));
+    }
     if (run->outputCut) return fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20));
     return std::move(run->output);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ struct YtdlpLimit {
     std::optional<std::chrono::steady_clock::duration> total;
     std::function<std::uint64_t()> progress;
     std::chrono::steady_clock::duration stall{};
+    // Ends the run with everything it started when stop is requested.
+    std::stop_token stop;
+    // Sees what the run prints on standard output as it arrives.
+    std::function<void(std::string_view)> onOutput;
 };
 
 // Runs the yt-dlp program (a name or path) with "--no-warnings" and args,
@@ -29,6 +34,8 @@ Result<std::string> runYtdlp(const std::string& program, const std::vector<std::
 // The one readable line for a failed yt-dlp run: the text after the last
 // "ERROR: " line of its error output; else the whole trimmed error output;
 // else a note that it may not be installed, with the launcher's report.
+// A run that started and then ended without a word is not the case of a
+// missing program: runYtdlp names how it ended instead.
 std::string ytdlpError(std::string_view errorOutput, std::string_view runError);
 
 // Makes the yt-dlp runs started from now on print UTF-8 whatever the

@@ -36,6 +36,10 @@ struct Command {
     std::chrono::steady_clock::duration stallLimit{};
     // Kills the program and everything it started when stop is requested.
     std::stop_token stop;
+    // Sees each piece of standard output as it arrives, for programs that
+    // report how far they are; called on the thread that reads the output,
+    // never while another call of it runs. The output is held all the same.
+    std::function<void(std::string_view)> onOutput;
 };
 
 // Marks a command so that its process gets no console window (Windows).
