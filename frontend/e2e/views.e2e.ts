@@ -66,7 +66,7 @@ test(
     // Download a row: the spinner, then the check mark; the downloads count grows.
     await trackRow(page, first.title).hover();
     await trackRow(page, first.title).getByRole("button", { name: "Download" }).click();
-    await trackRow(page, first.title).getByRole("img", { name: "Downloading" }).waitFor();
+    await trackRow(page, first.title).getByRole("progressbar", { name: "Downloading" }).waitFor();
     await trackRow(page, first.title).getByRole("img", { name: "Downloaded" }).waitFor();
     await navEntry(page, "Downloads").filter({ hasText: "4" }).waitFor();
 

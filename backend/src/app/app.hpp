@@ -47,6 +47,11 @@ public:
     std::int64_t DiskUsage();
     Result<std::vector<std::string>> Download(const std::string& id, std::int64_t cacheLimit);
     std::vector<std::string> Downloaded();
+    // How far each running download is, in whole percent, by id.
+    std::map<std::string, std::int64_t> DownloadProgress();
+    // Stops the song's running download: the tool and all it started end and
+    // its files go; the download answers as cancelled.
+    Status CancelDownload(const std::string& id);
     Status InstallTools();
     Result<std::string> LoadLibrary();
     Result<Song> Match(const Track& track);
@@ -130,6 +135,7 @@ public:
     StreamCache streamCache{[this](const std::string& id) { return loadStream(id); }};
 
     std::mutex cacheMu;  // serialises trimming of downloads
+    RunningDownloads runningDownloads;  // the downloads under way; guards itself
     std::mutex setupMu;  // one tool job at a time: an installation or the refresh
 
     LibrarySaves librarySaves;  // orders overlapping saves of library.json

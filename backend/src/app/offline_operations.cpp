@@ -11,7 +11,11 @@
 namespace mervo {
 
 SongFolder App::songFolder() {
-    return {.audioDir = audioDir, .ytDlp = ytDlp, .stallLimit = downloadStallLimit, .cacheMu = cacheMu};
+    return {.audioDir = audioDir,
+            .ytDlp = ytDlp,
+            .stallLimit = downloadStallLimit,
+            .cacheMu = cacheMu,
+            .running = runningDownloads};
 }
 
 std::filesystem::path App::audioPath(const std::string& id) const { return songPath(audioDir, id); }
@@ -21,6 +25,10 @@ Result<std::vector<std::string>> App::Download(const std::string& id, std::int64
 }
 
 Status App::DeleteDownload(const std::string& id) { return deleteSong(audioDir, id); }
+
+std::map<std::string, std::int64_t> App::DownloadProgress() { return downloadPercents(runningDownloads); }
+
+Status App::CancelDownload(const std::string& id) { return cancelDownload(runningDownloads, id); }
 
 std::vector<std::string> App::Downloaded() { return downloadedSongs(audioDir); }
 

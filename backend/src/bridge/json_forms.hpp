@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ Json toJson(const std::vector<T>& items) {
     Json list = Json::array();  // never null, also when empty
     for (const T& item : items) list.push_back(toJson(item));
     return list;
+}
+
+// An object whose members are the map's keys, in the map's order.
+template <class T>
+Json toJson(const std::map<std::string, T>& entries) {
+    Json object = Json::object();  // never null, also when empty
+    for (const auto& [key, value] : entries) object[key] = toJson(value);
+    return object;
 }
 
 template <class T>

@@ -11,9 +11,11 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
     static const std::map<std::string, Operation, std::less<>> table{
         // Operations are added here as their subsystems are built; a name
         // missing from the table answers "unknown operation".
+        {"CancelDownload", bind<&App::CancelDownload>()},
         {"DeleteDownload", bind<&App::DeleteDownload>()},
         {"DiskUsage", bind<&App::DiskUsage>()},
         {"Download", bind<&App::Download>()},
+        {"DownloadProgress", bind<&App::DownloadProgress>()},
         {"Downloaded", bind<&App::Downloaded>()},
         {"InstallTools", bind<&App::InstallTools>()},
         {"LoadLibrary", bind<&App::LoadLibrary>()},

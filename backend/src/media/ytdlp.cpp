@@ -52,6 +52,8 @@ YtdlpRun runYtdlpWatched(const std::string& program, const std::vector<std::stri
     command.progress = limit.progress;
     command.stallLimit = limit.stall;
     command.belowNormalPriority = limit.yieldsProcessor;
+    command.stop = limit.stop;
+    command.onOutput = limit.onOutput;
     hideWindow(command);
 
     auto run = runCommand(command);
@@ -59,7 +61,12 @@ YtdlpRun runYtdlpWatched(const std::string& program, const std::vector<std::stri
     if (run->killed) return {fail(limitMessage(limit)), true};
     // Before the status: a flood, failed or not, says more than its last lines.
     if (run->outputCut) return {fail(fmt::format("yt-dlp printed more than {} MiB", maxHeldOutput >> 20))};
-    if (!run->succeeded()) return {fail(ytdlpError(run->errors, run->statusText()))};
+    if (!run->succeeded()) {
+        // It started, so it is installed: a run killed from outside says so
+        // rather than suggesting an installation.
+        if (trimSpace(run->errors).empty()) return {fail(fmt::format("yt-dlp failed: {}", run->statusText()))};
+        return {fail(ytdlpError(run->errors, run->statusText()))};
+    }
     return {std::move(run->output)};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ struct YtdlpLimit {
     // Background work (an import's searches) runs below Mervo's own
     // priority, so that the player's calls keep the processor they need.
     bool yieldsProcessor = false;
+    // Ends the run with everything it started when stop is requested.
+    std::stop_token stop;
+    // Sees what the run prints on standard output as it arrives.
+    std::function<void(std::string_view)> onOutput;
 };
 
 // A run's output, or its readable error, and whether the limit stopped it.
@@ -46,7 +51,9 @@ inline constexpr std::size_t maxErrorText = 4096;
 // The one readable line for a failed yt-dlp run: the text after the last
 // "ERROR: " line of its error output; else the whole trimmed error output;
 // else a note that it may not be installed, with the launcher's report.
-// Either text is cut to its last maxErrorText bytes.
+// Either text is cut to its last maxErrorText bytes. A run that started and
+// then ended without a word is not the case of a missing program: runYtdlp
+// names how it ended instead.
 std::string ytdlpError(std::string_view errorOutput, std::string_view runError);
 
 // Makes the yt-dlp runs started from now on print UTF-8 whatever the

@@ -8,6 +8,7 @@
 #include "core/constants.hpp"
 #include "core/text.hpp"
 #include "media/cookies.hpp"
+#include "offline/download_progress.hpp"
 #include "offline/song_files.hpp"
 #include "offline/trimming.hpp"
 #include "platform/files.hpp"
@@ -33,18 +34,56 @@ std::uint64_t downloadedBytes(const std::filesystem::path& audioDir, const std::
     return total;
 }
 
-// yt-dlp's arguments that download the video's best m4a audio to output.
+// yt-dlp's arguments that download the video's best m4a audio to output,
+// printing how far it is in lines meant for machines, one per step.
 std::vector<std::string> downloadArguments(const std::string& id, const std::filesystem::path& output) {
     // The download is the song's first use; trimming goes by its time, so
     // yt-dlp must not set it to the video's upload time.
     return {"-f",
             fmt::format("bestaudio[ext={}]", audioExt),
-            "--no-progress",
-            "--quiet",
+            "--newline",
+            "--progress-template",
+            progressTemplate(),
             "--no-mtime",
             "-o",
             output.string(),
             watchAddress(id)};
+}
+
+// Where the tool writes while it runs: a name that is not a song's (it does
+// not end in the audio extension), so that nothing lists, plays or trims a
+// song that is not whole yet.
+std::filesystem::path unfinishedPath(const std::filesystem::path& audioDir, const std::string& id) {
+    return audioDir / fmt::format("{}.{}.download", id, audioExt);
+}
+
+// Removes whatever an unfinished download left: its file and yt-dlp's
+// partial and fragment files beside it.
+void removeUnfinished(const std::filesystem::path& audioDir, const std::string& id) {
+    std::string prefix = unfinishedPath(audioDir, id).filename().string();
+    auto entries = listFolder(audioDir);
+    if (!entries) return;
+    for (const FolderEntry& entry : *entries) {
+        if (!entry.name.starts_with(prefix)) continue;
+        std::error_code ignored;
+        std::filesystem::remove(audioDir / entry.name, ignored);
+    }
+}
+
+// Runs the tool for the song, passing its progress lines on to the entry.
+Status runDownload(const SongFolder& songs, const std::string& id, RunningDownloads::Entry& entry) {
+    std::filesystem::path output = songs.audioDir / (id + ".%(ext)s.download");
+    OutputLines lines([&entry](std::string_view line) {
+        if (auto fraction = progressOfLine(line)) entry.reportProgress(*fraction);
+    });
+    YtdlpLimit limit{.progress = [&audioDir = songs.audioDir, id] { return downloadedBytes(audioDir, id); },
+                     .stall = songs.stallLimit,
+                     .stop = entry.stop(),
+                     .onOutput = [&lines](std::string_view piece) { lines.add(piece); }};
+    auto run = runYtdlpWithCookies(songs.ytDlp, downloadArguments(id, output), limit);
+    if (entry.cancelled()) return fail(std::string(downloadCancelled));
+    if (!run) return std::unexpected(run.error());
+    return replaceFile(unfinishedPath(songs.audioDir, id), songPath(songs.audioDir, id));
 }
 
 }  // namespace
@@ -55,12 +94,26 @@ Result<std::vector<std::string>> downloadSong(const SongFolder& songs, const std
     // Already on disk: leave its time alone, it was not played.
     if (std::filesystem::exists(songPath(songs.audioDir, id), unreadable)) return std::vector<std::string>{};
 
-    std::filesystem::path output = songs.audioDir / (id + ".%(ext)s");
-    YtdlpLimit stalls{.progress = [&audioDir = songs.audioDir, id] { return downloadedBytes(audioDir, id); },
-                      .stall = songs.stallLimit};
-    auto run = runYtdlpWithCookies(songs.ytDlp, downloadArguments(id, output), stalls);
-    if (!run) return std::unexpected(run.error());
+    auto entry = songs.running.start(id);
+    if (!entry) return std::unexpected(entry.error());
+    if (auto run = runDownload(songs, id, *entry); !run) {
+        removeUnfinished(songs.audioDir, id);
+        return std::unexpected(run.error());
+    }
     return trimSongs(songs.audioDir, songs.cacheMu, cacheLimit, id);
+}
+
+std::map<std::string, std::int64_t> downloadPercents(const RunningDownloads& running) {
+    std::map<std::string, std::int64_t> percents;
+    for (const auto& [id, fraction] : running.progress()) {
+        percents.emplace(id, static_cast<std::int64_t>(fraction * 100));
+    }
+    return percents;
+}
+
+Status cancelDownload(RunningDownloads& running, const std::string& id) {
+    if (auto valid = checkVideoID(id); !valid) return valid;
+    return running.cancel(id);
 }
 
 Status deleteSong(const std::filesystem::path& audioDir, const std::string& id) {

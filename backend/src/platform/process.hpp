@@ -39,6 +39,10 @@ struct Command {
     // Runs the program below our own scheduling priority (nice on POSIX, a
     // below-normal priority class on Windows): for background work.
     bool belowNormalPriority = false;
+    // Sees each piece of standard output as it arrives, for programs that
+    // report how far they are; called on the thread that reads the output,
+    // never while another call of it runs. The output is held all the same.
+    std::function<void(std::string_view)> onOutput;
 };
 
 // Marks a command so that its process gets no console window (Windows).

@@ -64,6 +64,15 @@ TEST(Ytdlp, MissingToolIsNamed) {
     EXPECT_TRUE(output.error().message().ends_with(" (is yt-dlp installed?)")) << output.error().message();
 }
 
+// A run that started is installed, whatever ended it without a word.
+TEST(Ytdlp, ARunKilledFromOutsideIsNotTakenForAMissingTool) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    FakeYtDlp fake(nlohmann::json::array({{{"signal", 9}}}));
+    auto output = NewApp()->ytdlp({"x"});
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message(), "yt-dlp failed: signal: killed");
+}
+
 TEST(ParseSearchResults, KeepsOnlyPlayableResults) {
     std::string output =
         "\n"

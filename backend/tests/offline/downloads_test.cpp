@@ -23,7 +23,7 @@ protected:
     FakeDefaultBrowser noBrowser{""};
 };
 
-TEST_F(Download, RunsYtDlpWithCookiesAndTheEightArguments) {
+TEST_F(Download, RunsYtDlpWithCookiesAndItsArguments) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeDefaultBrowser browser("chromium.desktop\n");
     FakeYtDlp fake(writesSong(10));
@@ -34,8 +34,10 @@ TEST_F(Download, RunsYtDlpWithCookiesAndTheEightArguments) {
     EXPECT_EQ(*removed, Ids{});
     EXPECT_EQ(testing::readFile(folder.audioDir() / "dQw4w9WgXcQ.m4a"), std::string(10, 's'));
     EXPECT_EQ(fake.calls(), (Calls{{"--no-warnings", "--cookies-from-browser", "chromium", "-f", "bestaudio[ext=m4a]",
-                                    "--no-progress", "--quiet", "--no-mtime", "-o",
-                                    (folder.audioDir() / "dQw4w9WgXcQ.%(ext)s").string(),
+                                    "--newline", "--progress-template",
+                                    "download:mervo-progress %(progress.downloaded_bytes)s "
+                                    "%(progress.total_bytes)s %(progress.total_bytes_estimate)s",
+                                    "--no-mtime", "-o", (folder.audioDir() / "dQw4w9WgXcQ.%(ext)s.download").string(),
                                     "https://watch.test/watch?v=dQw4w9WgXcQ"}}));
 }
 
@@ -84,6 +86,9 @@ TEST_F(Download, AFailedRunIsReportedAndNothingIsTrimmed) {
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().message(), "[youtube] x: Video unavailable");
     EXPECT_TRUE(folder.has("aaaaaaaaaaa.m4a"));
+    // What the tool wrote before it failed is gone, and no song appears.
+    EXPECT_EQ(folder.app().Downloaded(), Ids{"aaaaaaaaaaa"});
+    EXPECT_EQ(folder.app().DiskUsage(), 100);
 }
 
 // A download may take long, but not without its file growing.
@@ -95,6 +100,7 @@ TEST_F(Download, AStalledDownloadIsStopped) {
     auto removed = folder.app().Download("dQw4w9WgXcQ", 0);
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().message(), "yt-dlp made no progress for 1s and was stopped");
+    EXPECT_EQ(folder.app().DiskUsage(), 0);
 }
 
 TEST_F(Download, RejectsWhatIsNotAVideoID) {

@@ -30,6 +30,14 @@ TEST(OfflineOperations, AnswerThePageInTheirJsonForms) {
     CallOutcome refused = call("Download", Json::array({"bad", 0}));
     EXPECT_EQ(refused.kind, CallOutcome::Kind::failed);
     EXPECT_EQ(refused.message, "invalid video id \"bad\"");
+
+    // Progress is an object by id, empty (never null) while nothing runs.
+    EXPECT_EQ(call("DownloadProgress", Json::array()).result, Json::object());
+    CallOutcome notRunning = call("CancelDownload", Json::array({"aaaaaaaaaaa"}));
+    EXPECT_EQ(notRunning.kind, CallOutcome::Kind::failed);
+    EXPECT_EQ(notRunning.message, "no download of \"aaaaaaaaaaa\" is running");
+    EXPECT_EQ(call("CancelDownload", Json::array({7})).kind, CallOutcome::Kind::badArguments);
+    EXPECT_EQ(call("CancelDownload", Json::array()).kind, CallOutcome::Kind::badArguments);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ export interface YtDlpRule {
   write_output?: string;
   /** A file copied to the place named by -o. */
   copy_output?: string;
+  /** Lines printed one at a time, `step_delay` seconds apart, while the file
+   * named by -o grows; it takes its name at the end. */
+  progress?: string[];
+  step_delay?: number;
 }
 
 export interface MervoOptions {

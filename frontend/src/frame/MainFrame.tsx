@@ -1,6 +1,7 @@
 import { Backdrop } from "../components/Backdrop";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { NoticeBanner } from "../components/NoticeBanner";
+import { LibraryDragAndDrop } from "../tracks/LibraryDragAndDrop";
 import { Sidebar } from "./Sidebar";
 import { Slot, useFrameSlots } from "./slots";
 import { ViewArea } from "./ViewArea";
@@ -15,13 +16,15 @@ export function MainFrame() {
   return (
     <div className="grain drag-region relative h-full text-foreground">
       <Backdrop />
-      <div className="grid h-full grid-cols-[16rem_minmax(0,1fr)] gap-3 p-3">
-        <Sidebar />
-        <main className="no-drag relative min-h-0 min-w-0 overflow-hidden rounded-[1.75rem] bg-black/25 ring-1 ring-white/6">
-          <ViewArea />
-          <Slot component={player} />
-        </main>
-      </div>
+      <LibraryDragAndDrop>
+        <div className="grid h-full grid-cols-[16rem_minmax(0,1fr)] gap-3 p-3">
+          <Sidebar />
+          <main className="no-drag relative min-h-0 min-w-0 overflow-hidden rounded-[1.75rem] bg-black/25 ring-1 ring-white/6">
+            <ViewArea />
+            <Slot component={player} />
+          </main>
+        </div>
+      </LibraryDragAndDrop>
       <NoticeBanner />
       <ConfirmDialog />
     </div>

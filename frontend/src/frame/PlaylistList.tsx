@@ -1,6 +1,6 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useMemo, useRef, type ReactNode } from "react";
-import { importProgress, type AppState, type View } from "../store/appStore";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
+import { appStore, importProgress, type AppState, type View } from "../store/appStore";
 import type { Playlist } from "../store/library";
 import { remInPixels } from "../tracks/scrollParent";
 import { PlaylistEntry } from "./PlaylistEntry";
@@ -34,6 +34,15 @@ export function PlaylistList({ playlists, importing, isCurrent, onOpen, empty }:
     getItemKey: (index) => playlists[index]?.id ?? index,
     overscan,
   });
+  const [announcement, setAnnouncement] = useState("");
+  const move = useCallback((position: number, by: -1 | 1) => {
+    const { playlists: now, movePlaylists } = appStore.getState();
+    const to = position + by;
+    if (to < 0 || to >= now.length) return;
+    movePlaylists([position], to);
+    virtualizer.scrollToIndex(to);
+    setAnnouncement(`Moved "${now[position]!.name}" to position ${to + 1} of ${now.length}.`);
+  }, [virtualizer]);
 
   return (
     <nav ref={scroller} aria-label="Playlists" className="-mx-1 min-h-0 flex-1 overflow-y-auto px-1">
@@ -53,6 +62,8 @@ export function PlaylistList({ playlists, importing, isCurrent, onOpen, empty }:
               >
                 <PlaylistEntry
                   playlist={playlist}
+                  position={index}
+                  onMove={move}
                   progress={importProgress({ importing }, playlist.id)}
                   active={isCurrent({ kind: "playlist", id: playlist.id })}
                   onOpen={onOpen}
@@ -62,6 +73,9 @@ export function PlaylistList({ playlists, importing, isCurrent, onOpen, empty }:
           })}
         </ul>
       )}
+      <div aria-live="polite" className="sr-only">
+        {announcement}
+      </div>
     </nav>
   );
 }

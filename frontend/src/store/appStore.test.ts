@@ -1,6 +1,15 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import * as backend from "./backend";
-import { createAppStore, downloadedSongs, IdMap, IdSet, libraryLoader, type AppStore } from "./appStore";
+import {
+  createAppStore,
+  downloadedSongs,
+  downloadsAtOnce,
+  IdMap,
+  IdSet,
+  libraryLoader,
+  watchDownloadProgress,
+  type AppStore,
+} from "./appStore";
 import type { Song } from "./records";
 
 vi.mock("./backend");
@@ -113,6 +122,84 @@ describe("download", () => {
     expect(s.notice).toBe(notice);
     expect(s.downloading.size).toBe(0);
     expect(s.downloaded.size).toBe(0);
+  });
+});
+
+describe("many downloads at once", () => {
+  const many = Array.from({ length: 6 }, (_, n) => song(`song${n}xxxxxx`.slice(0, 11)));
+
+  test("run a few at a time; all show as downloading at once; a song asked for alone jumps the line", async () => {
+    const calls = new Map<string, ReturnType<typeof pending<string[]>>>();
+    mocked.Download.mockImplementation((id) => {
+      const call = pending<string[]>();
+      calls.set(id, call);
+      return call.promise;
+    });
+    store.getState().downloadAll(many);
+    expect(store.getState().downloading.size).toBe(6);
+    expect(mocked.Download).toHaveBeenCalledTimes(downloadsAtOnce);
+
+    // The player asks for the last one: it starts now, beside the others.
+    const played = store.getState().download(many[5]!);
+    expect(mocked.Download).toHaveBeenCalledTimes(downloadsAtOnce + 1);
+    calls.get(many[5]!.id)!.resolve([]);
+    await expect(played).resolves.toBe(true);
+
+    calls.get(many[0]!.id)!.resolve([]);
+    await vi.waitFor(() => expect(mocked.Download).toHaveBeenCalledTimes(downloadsAtOnce + 2));
+    expect(mocked.Download.mock.calls.map(([id]) => id)).toEqual([0, 1, 2, 5, 3].map((n) => many[n]!.id));
+  });
+
+  test("cancelling one still waiting takes it back without asking the backend", async () => {
+    mocked.Download.mockReturnValue(new Promise(() => {}));
+    store.getState().downloadAll(many);
+    await store.getState().cancelDownload(many[4]!.id);
+    expect(mocked.CancelDownload).not.toHaveBeenCalled();
+    expect(store.getState().downloading.has(many[4]!.id)).toBe(false);
+    expect(store.getState().downloadsUnderWay.has(many[4]!.id)).toBe(false);
+  });
+
+  test("a running one is cancelled by the backend and ends with no error and no notice", async () => {
+    const call = pending<string[]>();
+    mocked.Download.mockReturnValue(call.promise);
+    mocked.CancelDownload.mockImplementation(async () => {
+      call.reject("download cancelled");
+      return null;
+    });
+    const download = store.getState().download(a);
+    await store.getState().cancelDownload(a.id);
+    await expect(download).resolves.toBe(false);
+    const s = store.getState();
+    expect(mocked.CancelDownload).toHaveBeenCalledWith(a.id);
+    expect([s.notice, s.errors.size, s.downloading.size, s.downloadsUnderWay.size]).toEqual([null, 0, 0, 0]);
+  });
+});
+
+describe("download progress", () => {
+  afterEach(() => vi.useRealTimers());
+
+  test("is asked once a second while downloads run, and not at all otherwise", async () => {
+    vi.useFakeTimers();
+    watchDownloadProgress(store);
+    const call = pending<string[]>();
+    mocked.Download.mockReturnValue(call.promise);
+    mocked.DownloadProgress.mockResolvedValue({ [a.id]: 42 });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(mocked.DownloadProgress).not.toHaveBeenCalled();
+
+    void store.getState().download(a);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(mocked.DownloadProgress).toHaveBeenCalledTimes(1);
+    expect(store.getState().downloadsUnderWay.get(a.id)?.percent).toBe(42);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(mocked.DownloadProgress).toHaveBeenCalledTimes(3);
+
+    call.resolve([]);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(mocked.DownloadProgress.mock.calls.length).toBeLessThanOrEqual(4);
+    const asked = mocked.DownloadProgress.mock.calls.length;
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(mocked.DownloadProgress).toHaveBeenCalledTimes(asked);
   });
 });
 
@@ -232,6 +319,37 @@ describe("playlists", () => {
     store.setState({ playlists: [{ id: "p1", name: "One", songs: [a, b, a] }] });
     store.getState().removeFromPlaylist("p1", a.id);
     expect(store.getState().playlists[0]!.songs).toEqual([b]);
+  });
+});
+
+describe("shaping playlists", () => {
+  test("a rename takes the trimmed name; a blank one is refused and the old name kept", () => {
+    const id = store.getState().createPlaylist("Old");
+    expect(store.getState().renamePlaylist(id, "  New name ")).toBe(true);
+    expect(store.getState().playlists[0]!.name).toBe("New name");
+    const before = store.getState().playlists;
+    expect(store.getState().renamePlaylist(id, " \t")).toBe(false);
+    expect(store.getState().playlists).toBe(before);
+  });
+
+  test("adding songs skips those already there and those given twice, and says how many were added", () => {
+    const id = store.getState().createPlaylist("Mix");
+    store.getState().addToPlaylist(id, a);
+    expect(store.getState().addSongsToPlaylist(id, [a, b, c, b])).toBe(2);
+    expect(store.getState().playlists[0]!.songs.map((x) => x.id)).toEqual([a.id, b.id, c.id]);
+    const before = store.getState().playlists;
+    expect(store.getState().addSongsToPlaylist(id, [c, a])).toBe(0);
+    expect(store.getState().playlists).toBe(before);
+  });
+
+  test("songs and playlists move by position", () => {
+    const id = store.getState().createPlaylist("Mix");
+    store.getState().setPlaylistSongs(id, [a, b, c]);
+    store.getState().movePlaylistSongs(id, [0, 1], 1);
+    expect(store.getState().playlists[0]!.songs.map((x) => x.id)).toEqual([c.id, a.id, b.id]);
+    const other = store.getState().createPlaylist("Other");
+    store.getState().movePlaylists([1], 0);
+    expect(store.getState().playlists.map((p) => p.id)).toEqual([other, id]);
   });
 });
 

@@ -20,6 +20,8 @@ import { savePreference, storedCacheLimit, storedPlayMode, storedRepeat, storedS
 import * as order from "../player/playOrder";
 import type { PlayOrder, Repeat } from "../player/playOrder";
 import { nextTask } from "./slices";
+import { DownloadQueue } from "./downloadQueue";
+import { movedItems, playlistNameRule } from "./libraryEdits";
 import type { ImportedPlaylist, Song } from "./records";
 
 export type { Playlist, SongMap } from "./library";
@@ -37,6 +39,12 @@ export interface ImportProgress {
   done: number;
 }
 
+/** A download on its way: the song, and how far it is in whole percent. */
+export interface DownloadUnderWay {
+  song: Song;
+  percent: number;
+}
+
 export interface ConfirmRequest {
   title: string;
   body: string;
@@ -52,6 +60,8 @@ export interface AppState {
   known: SongMap;
   downloaded: IdSet;
   downloading: ReadonlySet<string>;
+  /** The songs of `downloading`, with how far each has come. */
+  downloadsUnderWay: ReadonlyMap<string, DownloadUnderWay>;
   errors: ReadonlyMap<string, string>;
   notice: string | null;
   importing: ReadonlyMap<string, ImportProgress>;
@@ -83,7 +93,22 @@ export interface AppState {
   addToPlaylist: (id: string, song: Song) => void;
   removeFromPlaylist: (id: string, songId: string) => void;
   setPlaylistSongs: (id: string, songs: Song[]) => void;
+  /** Renames a playlist; a blank name is refused (false) and the old one kept. */
+  renamePlaylist: (id: string, name: string) => boolean;
+  /** Moves the songs at the given positions of a playlist together, in their
+   * order, so that they start at `to` of the list without them. */
+  movePlaylistSongs: (id: string, positions: readonly number[], to: number) => void;
+  /** Moves the playlists at the given positions so that they start at `to`. */
+  movePlaylists: (positions: readonly number[], to: number) => void;
+  /** Appends the songs the playlist does not hold yet; how many were added. */
+  addSongsToPlaylist: (id: string, songs: readonly Song[]) => number;
   download: (song: Song, quiet?: boolean) => Promise<boolean>;
+  /** Downloads the songs not on disk, a few at a time, none of them quiet. */
+  downloadAll: (songs: readonly Song[]) => void;
+  /** Stops a running download, or takes back one still waiting its turn. */
+  cancelDownload: (id: string) => Promise<void>;
+  /** Sets how far the running downloads are, in whole percent by id. */
+  setDownloadProgress: (percents: Readonly<Record<string, number>>) => void;
   removeDownload: (id: string) => Promise<void>;
   /** Plays a list from one of its songs; `name` heads its part of Up next. */
   playQueue: (queue: Song[], index: number, name?: string) => void;
@@ -140,11 +165,61 @@ const random = () => Math.random();
 
 const message = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
+/** How many downloads asked for together run at once: below the engine's six
+ * connections per origin, as the import keeps its jobs. */
+export const downloadsAtOnce = 3;
+/** The backend's answer to a download stopped on request: not a failure. */
+export const downloadCancelled = "download cancelled";
+
+/** Songs of `songs` whose ids are new to `present`, each once, in order. */
+function newSongs(present: readonly Song[], songs: readonly Song[]): Song[] {
+  const ids = new Set(present.map((song) => song.id));
+  return songs.filter((song) => !ids.has(song.id) && Boolean(ids.add(song.id)));
+}
+
 export function createAppStore(): AppStore {
   return createStore<AppState>()((set, get) => {
     /** Removes trimmed or deleted songs from the downloads, in one change. */
     const forget = (ids: readonly string[]) =>
       set((s) => ({ downloaded: s.downloaded.without(ids), known: s.known.without(ids) }));
+    const bulkDownloads = new DownloadQueue(downloadsAtOnce);
+
+    /** Enters the song as downloading, with nothing come yet. */
+    const markDownloading = (song: Song) =>
+      set((s) => ({
+        downloading: withId(s.downloading, song.id),
+        downloadsUnderWay: withEntry(s.downloadsUnderWay, song.id, { song, percent: 0 }),
+      }));
+    const unmarkDownloading = (id: string) =>
+      set((s) => ({
+        downloading: without(s.downloading, [id]),
+        downloadsUnderWay: without(s.downloadsUnderWay, [id]),
+      }));
+
+    /** The backend's part of a download, for a song marked as downloading. */
+    const fetchSong = async (song: Song, quiet: boolean): Promise<boolean> => {
+      let onDisk = false;
+      try {
+        const removed = await backend.Download(song.id, get().cacheLimit);
+        set((s) => ({
+          downloaded: s.downloaded.without(removed).with(song.id),
+          known: s.known.without(removed).with(song.id, song),
+          errors: without(s.errors, [song.id]),
+        }));
+        onDisk = true;
+      } catch (reason) {
+        const text = message(reason);
+        // Stopped on request: the song is simply not downloaded.
+        if (text !== downloadCancelled) {
+          set((s) => ({
+            errors: withEntry(s.errors, song.id, text),
+            ...(quiet ? {} : { notice: `Couldn't download "${song.title}": ${text}` }),
+          }));
+        }
+      }
+      unmarkDownloading(song.id);
+      return onDisk;
+    };
 
     /** Applies a change of the play order in one change of the state; an
      * order that comes back unchanged changes nothing. */
@@ -161,6 +236,7 @@ export function createAppStore(): AppStore {
       known: IdMap.of([]),
       downloaded: IdSet.of([]),
       downloading: new Set(),
+      downloadsUnderWay: new Map(),
       errors: new Map(),
       notice: null,
       importing: new Map(),
@@ -200,31 +276,67 @@ export function createAppStore(): AppStore {
         set((s) => ({ playlists: changePlaylist(s.playlists, id, (songs) => songs.filter((x) => x.id !== songId)) })),
       setPlaylistSongs: (id, songs) => set((s) => ({ playlists: changePlaylist(s.playlists, id, () => songs) })),
 
-      download: async (song, quiet = false) => {
-        const { downloaded, downloading, cacheLimit } = get();
-        if (downloaded.has(song.id)) return true;
-        if (downloading.has(song.id)) return false;
-        set((s) => ({ downloading: withId(s.downloading, song.id) }));
-        let onDisk: boolean;
-        try {
-          const removed = await backend.Download(song.id, cacheLimit);
-          set((s) => ({
-            downloaded: s.downloaded.without(removed).with(song.id),
-            known: s.known.without(removed).with(song.id, song),
-            errors: without(s.errors, [song.id]),
-          }));
-          onDisk = true;
-        } catch (reason) {
-          const text = message(reason);
-          set((s) => ({
-            errors: withEntry(s.errors, song.id, text),
-            ...(quiet ? {} : { notice: `Couldn't download "${song.title}": ${text}` }),
-          }));
-          onDisk = false;
-        }
-        set((s) => ({ downloading: without(s.downloading, [song.id]) }));
-        return onDisk;
+      renamePlaylist: (id, name) => {
+        const accepted = playlistNameRule(name);
+        if (accepted === undefined) return false;
+        set((s) => ({ playlists: s.playlists.map((p) => (p.id === id ? { ...p, name: accepted } : p)) }));
+        return true;
       },
+      movePlaylistSongs: (id, positions, to) =>
+        set((s) => ({ playlists: changePlaylist(s.playlists, id, (songs) => movedItems(songs, positions, to)) })),
+      movePlaylists: (positions, to) => set((s) => ({ playlists: movedItems(s.playlists, positions, to) })),
+      addSongsToPlaylist: (id, songs) => {
+        const playlist = get().playlists.find((p) => p.id === id);
+        const added = playlist ? newSongs(playlist.songs, songs) : [];
+        if (added.length > 0) set((s) => ({ playlists: changePlaylist(s.playlists, id, (old) => [...old, ...added]) }));
+        return added.length;
+      },
+
+      download: async (song, quiet = false) => {
+        const { downloaded, downloading } = get();
+        if (downloaded.has(song.id)) return true;
+        // A song waiting its turn among many is the one asked for now: it
+        // starts at once rather than behind the others.
+        if (bulkDownloads.drop(song.id)) return fetchSong(song, quiet);
+        if (downloading.has(song.id)) return false;
+        markDownloading(song);
+        return fetchSong(song, quiet);
+      },
+
+      downloadAll: (songs) => {
+        for (const song of songs) {
+          const { downloaded, downloading } = get();
+          if (downloaded.has(song.id) || downloading.has(song.id)) continue;
+          markDownloading(song);
+          void bulkDownloads.run(song.id, () => fetchSong(song, false), false);
+        }
+      },
+
+      cancelDownload: async (id) => {
+        if (bulkDownloads.drop(id)) {
+          unmarkDownloading(id);
+          return;
+        }
+        try {
+          await backend.CancelDownload(id);
+        } catch (reason) {
+          // It may have ended meanwhile, which is what was asked for.
+          if (get().downloading.has(id)) set({ notice: `Couldn't cancel the download: ${message(reason)}` });
+        }
+      },
+
+      setDownloadProgress: (percents) =>
+        set((s) => {
+          let changed = false;
+          const next = new Map(s.downloadsUnderWay);
+          for (const [id, underWay] of s.downloadsUnderWay) {
+            const percent = percents[id];
+            if (percent === undefined || percent === underWay.percent) continue;
+            next.set(id, { ...underWay, percent });
+            changed = true;
+          }
+          return changed ? { downloadsUnderWay: next } : s;
+        }),
 
       removeDownload: async (id) => {
         try {
@@ -360,6 +472,11 @@ export function isDownloading(state: Pick<AppState, "downloading">, id: string):
   return state.downloading.has(id);
 }
 
+/** How far the song's download is, in whole percent; 0 when none runs. */
+export function downloadPercent(state: Pick<AppState, "downloadsUnderWay">, id: string): number {
+  return state.downloadsUnderWay.get(id)?.percent ?? 0;
+}
+
 /** The message of the song's last failed download, if any. */
 export function downloadError(state: Pick<AppState, "errors">, id: string): string | undefined {
   return state.errors.get(id);
@@ -461,3 +578,29 @@ export function useDownloadState(id: string): DownloadState {
 export function useDownloadedSongs(): Song[] {
   return useAppStore(downloadedSongs);
 }
+
+/** How often the page asks how far the running downloads are. */
+export const progressInterval = 1000;
+
+/** Asks the backend how far the running downloads are, once a second while
+ * any runs and not at all otherwise; one question at a time. */
+export function watchDownloadProgress(store: AppStore) {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const ask = async () => {
+    try {
+      store.getState().setDownloadProgress((await backend.DownloadProgress()) ?? {});
+    } catch {
+      // The next turn asks again.
+    }
+    timer = undefined;
+    schedule();
+  };
+  const schedule = () => {
+    if (timer === undefined && store.getState().downloading.size > 0) timer = setTimeout(() => void ask(), progressInterval);
+  };
+  store.subscribe((state, previous) => {
+    if (state.downloading !== previous.downloading) schedule();
+  });
+}
+
+watchDownloadProgress(appStore);

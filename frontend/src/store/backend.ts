@@ -109,10 +109,13 @@ async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
   }
 }
 
+export const CancelDownload = (id: string) => call<null>("CancelDownload", id);
 export const DeleteDownload = (id: string) => call<null>("DeleteDownload", id);
 export const DiskUsage = () => call<number>("DiskUsage");
 export const Download = (id: string, cacheLimit: number) =>
   call<string[]>("Download", id, cacheLimit);
+/** How far each running download is, in whole percent by id. */
+export const DownloadProgress = () => call<Record<string, number>>("DownloadProgress");
 export const Downloaded = () => call<string[]>("Downloaded");
 export const InstallTools = () => call<null>("InstallTools");
 export const LoadLibrary = () => call<string>("LoadLibrary");

@@ -1,9 +1,10 @@
-import { CircleAlert, CircleCheck, Download, LoaderCircle, Trash2 } from "lucide-react";
+import { CircleAlert, CircleCheck, Download, Trash2, X } from "lucide-react";
 import type { ReactNode } from "react";
 import { cn } from "../components/cn";
-import { appStore, downloadError, useAppStore, useDownloadState } from "../store/appStore";
+import { appStore, downloadError, downloadPercent, useAppStore, useDownloadState } from "../store/appStore";
 import type { Song } from "../store/records";
 import { deleteFromDisk } from "./deleteFromDisk";
+import { ProgressRing } from "./ProgressRing";
 
 function IconButton({ label, tooltip, onClick, className, children }: {
   label: string;
@@ -27,6 +28,36 @@ function IconButton({ label, tooltip, onClick, className, children }: {
 
 const download = (song: Song) => void appStore.getState().download(song);
 
+/** How far the song's download is, with Cancel over it while the row is
+ * hovered or the button has the keyboard's focus. */
+function RunningDownload({ song }: { song: Song }) {
+  const percent = useAppStore((s) => downloadPercent(s, song.id));
+  return (
+    <span className="group/running relative grid size-7 place-items-center">
+      <span
+        role="progressbar"
+        aria-label="Downloading"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={percent}
+        title={`Downloading · ${percent}%`}
+        className="grid place-items-center"
+      >
+        <ProgressRing percent={percent} />
+      </span>
+      <button
+        type="button"
+        aria-label="Cancel download"
+        title="Cancel download"
+        onClick={() => void appStore.getState().cancelDownload(song.id)}
+        className="absolute inset-0 grid place-items-center rounded-full bg-[#1c1916] text-muted-foreground opacity-0 transition group-hover/running:opacity-100 hover:text-white focus-visible:opacity-100"
+      >
+        <X aria-hidden className="size-4" />
+      </button>
+    </span>
+  );
+}
+
 /** Where a row's song stands: downloading, on disk, failed, or not yet
  * downloaded, each with what a click on it does. */
 export function DownloadStateButton({ song, deletable }: { song: Song; deletable: boolean }) {
@@ -35,11 +66,7 @@ export function DownloadStateButton({ song, deletable }: { song: Song; deletable
 
   switch (state) {
     case "downloading":
-      return (
-        <span role="img" aria-label="Downloading" className="grid size-7 place-items-center">
-          <LoaderCircle aria-hidden className="size-4 animate-spin text-muted-foreground" />
-        </span>
-      );
+      return <RunningDownload song={song} />;
     case "downloaded":
       return deletable ? (
         <IconButton label="Delete song" tooltip="Delete from disk" onClick={() => deleteFromDisk([song])}>

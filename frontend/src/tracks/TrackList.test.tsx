@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import * as backend from "../store/backend";
-import { appStore } from "../store/appStore";
+import { appStore, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { resetAppStore } from "../test/resetAppStore";
 import { seedStore } from "../test/seedStore";
@@ -160,7 +160,7 @@ describe("download state of a row", { timeout: 30_000 }, () => {
 
   const one = song(1);
   test.each([
-    ["downloading wins over everything", { downloaded: [one], downloading: [one.id], errors: { [one.id]: "x" } }, false, "img", "Downloading"],
+    ["downloading wins over everything", { downloaded: [one], downloading: [one.id], errors: { [one.id]: "x" } }, false, "progressbar", "Downloading"],
     ["on disk in the downloads offers deletion", { downloaded: [one] }, true, "button", "Delete song"],
     ["on disk elsewhere is a mark", { downloaded: [one], errors: { [one.id]: "old" } }, false, "img", "Downloaded"],
     ["a failure offers a retry", { errors: { [one.id]: "Video unavailable" } }, false, "button", "Retry download"],
@@ -180,5 +180,69 @@ describe("download state of a row", { timeout: 30_000 }, () => {
     await act(async () => fireEvent.click(retry));
     expect(mocked.Download).toHaveBeenCalledWith(one.id, appStore.getState().cacheLimit);
     expect(within(row(1)).getByRole("img", { name: "Downloaded" })).toBeTruthy();
+  });
+});
+
+describe("a track list from the keyboard and with modifier clicks", { timeout: 30_000 }, () => {
+  beforeEach(() => {
+    resetAppStore();
+    vi.resetAllMocks();
+  });
+
+  const grid = () => screen.getByRole("grid");
+  const key = (name: string, mods: object = {}) => fireEvent.keyDown(grid(), { key: name, ...mods });
+  const selectedTitles = () =>
+    rows()
+      .filter((r) => r.getAttribute("aria-selected") === "true")
+      .map((r) => within(r).getByText(/^Song \d$/).textContent);
+
+  test("Shift+click selects a range from the last clicked row and Ctrl+click toggles one", () => {
+    show({ songs, playlistId: "p" });
+    fireEvent.click(row(2));
+    fireEvent.click(row(4), { shiftKey: true });
+    expect(selectedTitles()).toEqual(["Song 2", "Song 3", "Song 4"]);
+    fireEvent.click(row(3), { ctrlKey: true });
+    expect(selectedTitles()).toEqual(["Song 2", "Song 4"]);
+  });
+
+  test("arrows move the focus ring, Shift extends, Enter plays, Ctrl+A selects all", () => {
+    show({ songs, playlistId: "p" });
+    grid().focus();
+    key("Home");
+    key("ArrowDown");
+    expect(grid().getAttribute("aria-activedescendant")).toBe(row(2).id);
+    key("ArrowDown", { shiftKey: true });
+    expect(selectedTitles()).toEqual(["Song 2", "Song 3"]);
+    key("Enter");
+    expect(appStore.getState().index).toBe(2);
+    key("a", { ctrlKey: true });
+    expect(screen.getByRole("toolbar").textContent).toContain("5 selected");
+  });
+
+  test("Alt+↓ moves the focused row and the selection with it, and says so", () => {
+    const id = appStore.getState().createPlaylist("Mix");
+    appStore.getState().setPlaylistSongs(id, songs);
+    function Playlist() {
+      return <TrackList songs={useAppStore((s) => s.playlists[0]!.songs)} playlistId={id} />;
+    }
+    render(<Playlist />);
+    fireEvent.click(row(1));
+    fireEvent.click(row(2), { shiftKey: true });
+    grid().focus();
+    key("ArrowDown", { altKey: true });
+    const order = () => appStore.getState().playlists[0]!.songs.map((s) => s.title);
+    expect(order()).toEqual(["Song 3", "Song 1", "Song 2", "Song 4", "Song 5"]);
+    expect(screen.getByText("Moved 2 songs to position 2 of 5.")).toBeTruthy();
+    key("ArrowUp", { altKey: true });
+    key("ArrowUp", { altKey: true });
+    expect(order()).toEqual(["Song 1", "Song 2", "Song 3", "Song 4", "Song 5"]);
+  });
+
+  test("Delete asks the list's removal question for the focused row", () => {
+    show({ songs, playlistId: "p" });
+    grid().focus();
+    key("Home");
+    key("Delete");
+    expect(question()).toBe('Remove "Song 1" from this playlist?');
   });
 });

@@ -1,4 +1,4 @@
-import { Ellipsis, ListEnd, ListStart, Plus, Trash2 } from "lucide-react";
+import { CircleX, Ellipsis, ListEnd, ListStart, Plus, Trash2 } from "lucide-react";
 import {
   Menu,
   MenuContent,
@@ -9,7 +9,7 @@ import {
   MenuSubTrigger,
   MenuTrigger,
 } from "../components/Menu";
-import { appStore, useAppStore } from "../store/appStore";
+import { appStore, isDownloading, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { deleteFromDisk } from "./deleteFromDisk";
 import { nextPlaylistName } from "./playlistName";
@@ -29,6 +29,7 @@ interface TrackMenuProps {
  * download. */
 export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
   const playlists = useAppStore((s) => s.playlists);
+  const downloading = useAppStore((s) => isDownloading(s, song.id));
   const { addToPlaylist, removeFromPlaylist, playNext, addToQueue } = appStore.getState();
 
   return (
@@ -68,6 +69,12 @@ export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
           <MenuItem onSelect={() => removeFromPlaylist(playlistId, song.id)}>
             <Trash2 aria-hidden />
             Remove from this playlist
+          </MenuItem>
+        )}
+        {downloading && (
+          <MenuItem onSelect={() => void appStore.getState().cancelDownload(song.id)}>
+            <CircleX aria-hidden />
+            Cancel download
           </MenuItem>
         )}
         {downloaded && (

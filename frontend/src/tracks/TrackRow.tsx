@@ -1,3 +1,4 @@
+import { useDraggable, useDroppable } from "@dnd-kit/core";
 import { Play } from "lucide-react";
 import { memo, useState, type MouseEvent } from "react";
 import { cn } from "../components/cn";
@@ -6,6 +7,7 @@ import { stagger } from "../components/stagger";
 import { formatDuration } from "../store/format";
 import { isDownloaded, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
+import type { DragSubject } from "./dragging";
 import { DownloadStateButton } from "./DownloadStateButton";
 import { RowCheckbox } from "./RowCheckbox";
 import { TrackMenu } from "./TrackMenu";
@@ -27,16 +29,30 @@ export interface TrackRowProps {
   selected: boolean;
   anySelected: boolean;
   toggle: (id: string) => void;
+  /** A click on the row itself, not on a button in it. */
+  clickRow: (position: number, event: MouseEvent<HTMLElement>) => void;
   play: (position: number) => void;
+  /** The row's element id, for the list's focus. */
+  elementId: string;
+  /** Whether the list's keyboard focus is on this row. */
+  focused: boolean;
+  /** The list the row belongs to, for dragging. */
+  listId: string;
+  /** Whether rows can be dropped on this one to reorder the list. */
+  reorderable: boolean;
+  /** What dragging this row carries: it, or the whole selection. */
+  dragSubject: (position: number) => DragSubject;
+  /** A stable key of the row within its list. */
+  rowKey: string;
   /** Entrance stagger position; kept from the row's first draw. */
   entrance: number;
   /** Where the virtual list places the row, in pixels from its top. */
   top: number;
 }
 
-/** Whether a click should toggle the row: it landed in the row itself (a menu
+/** Whether a click is the row's own: it landed in the row itself (a menu
  * opened from the row is elsewhere in the document) and not on a button. */
-function togglesSelection(event: MouseEvent<HTMLElement>): boolean {
+function isRowClick(event: MouseEvent<HTMLElement>): boolean {
   const target = event.target as Element;
   return event.currentTarget.contains(target) && target.closest("button") === null;
 }
@@ -46,40 +62,57 @@ function togglesSelection(event: MouseEvent<HTMLElement>): boolean {
  * selection) draws that row again, not the whole list. */
 export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
   const { position, rowCount, columns, song, active, playing, playlistId, deletable, play, top } = props;
-  const { selectable, selected, anySelected, toggle } = props;
+  const { selectable, selected, anySelected, toggle, clickRow, elementId, focused, listId, reorderable } = props;
+  const { dragSubject, rowKey } = props;
   const downloaded = useAppStore((s) => isDownloaded(s, song.id));
   const [entrance] = useState(props.entrance);
   const playRow = () => play(position);
   const toggleRow = () => toggle(song.id);
+  const dragId = `${listId}/${rowKey}`;
+  const drag = useDraggable({ id: dragId, data: { subject: () => dragSubject(position) } });
+  const drop = useDroppable({ id: dragId, data: { kind: "row", listId, position }, disabled: !reorderable });
 
   return (
     <li
+      ref={(element) => {
+        drag.setNodeRef(element);
+        drop.setNodeRef(element);
+      }}
+      id={elementId}
+      role="row"
+      aria-selected={selectable ? selected : undefined}
       aria-posinset={position + 1}
       aria-setsize={rowCount}
       aria-current={active ? "true" : undefined}
       data-testid="track-row"
+      data-focused={focused || undefined}
       style={{ ...stagger(entrance), position: "absolute", top, left: 0, width: "100%" }}
+      {...drag.listeners}
       onDoubleClick={(event) => event.currentTarget.contains(event.target as Node) && playRow()}
-      onClick={(event) => selectable && anySelected && togglesSelection(event) && toggleRow()}
+      onClick={(event) => isRowClick(event) && clickRow(position, event)}
       className={cn(
-        "rise group grid h-16 items-center gap-4 rounded-2xl px-4 text-sm transition-colors hover:bg-white/5",
+        "rise group grid h-16 cursor-default items-center gap-4 rounded-2xl px-4 text-sm transition-colors hover:bg-white/5",
         columns,
         active && "bg-white/6",
         selected && "bg-primary/8 hover:bg-primary/12",
+        focused && "ring-2 ring-primary/70 ring-inset",
+        drag.isDragging && "opacity-50",
       )}
     >
       {selectable && (
-        <RowCheckbox
-          checked={selected}
-          onChange={toggleRow}
-          label={`Select ${song.title}`}
-          className={cn(
-            "transition-opacity duration-300",
-            anySelected ? "opacity-100" : "opacity-0 group-hover:opacity-100 focus-visible:opacity-100",
-          )}
-        />
+        <div role="gridcell" className="flex">
+          <RowCheckbox
+            checked={selected}
+            onChange={toggleRow}
+            label={`Select ${song.title}`}
+            className={cn(
+              "transition-opacity duration-300",
+              anySelected ? "opacity-100" : "opacity-0 group-hover:opacity-100 focus-visible:opacity-100",
+            )}
+          />
+        </div>
       )}
-      <div className="relative flex justify-end text-muted-foreground tabular-nums">
+      <div role="gridcell" className="relative flex justify-end text-muted-foreground tabular-nums">
         <button
           type="button"
           aria-label="Play"
@@ -92,7 +125,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           {active ? <Equalizer paused={!playing} /> : position + 1}
         </span>
       </div>
-      <div className="flex min-w-0 items-center gap-3">
+      <div role="gridcell" className="flex min-w-0 items-center gap-3">
         <img
           src={song.image}
           alt=""
@@ -105,8 +138,8 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           <div className="truncate text-muted-foreground">{song.artist}</div>
         </div>
       </div>
-      <div className="text-right text-muted-foreground tabular-nums">{formatDuration(song.duration)}</div>
-      <div className="flex items-center justify-end gap-2">
+      <div role="gridcell" className="text-right text-muted-foreground tabular-nums">{formatDuration(song.duration)}</div>
+      <div role="gridcell" className="flex items-center justify-end gap-2">
         <DownloadStateButton song={song} deletable={deletable} />
         <TrackMenu song={song} playlistId={playlistId} downloaded={downloaded} />
       </div>

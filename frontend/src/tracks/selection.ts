@@ -38,3 +38,51 @@ export function queueFor(
   const song = songs[position]!;
   return { queue: [song, ...upNext.filter((other) => other.id !== song.id)], index: 0 };
 }
+
+/** The selection with where a range starts from: the row last clicked (or
+ * moved to with the keys) without Shift. */
+export interface ListSelection {
+  selected: ReadonlySet<string>;
+  anchor?: number;
+}
+
+export interface ClickModifiers {
+  /** Shift: the range from the anchor to this row. */
+  range: boolean;
+  /** Ctrl (⌘ on a Mac): this row alone is toggled. */
+  toggle: boolean;
+}
+
+/** The ids of the rows from one position to another, both included, in
+ * either direction. */
+export function rangeIds(songs: readonly Song[], from: number, to: number): string[] {
+  const [first, last] = from <= to ? [from, to] : [to, from];
+  return songs.slice(Math.max(first, 0), last + 1).map((song) => song.id);
+}
+
+/** A row clicked as in a desktop list: Shift selects the range from the
+ * anchor (added to the selection with Ctrl), Ctrl toggles the row, and a
+ * plain click toggles it while anything is selected and does nothing to the
+ * selection otherwise (a double-click plays). */
+export function clickedSelection(
+  songs: readonly Song[],
+  { selected, anchor }: ListSelection,
+  position: number,
+  { range, toggle }: ClickModifiers,
+): ListSelection {
+  const id = songs[position]?.id;
+  if (id === undefined) return { selected, anchor };
+  if (range) {
+    const ids = rangeIds(songs, anchor ?? position, position);
+    const base = toggle ? selected : new Set<string>();
+    return { selected: new Set([...base, ...ids]), anchor: anchor ?? position };
+  }
+  if (toggle || selected.size > 0) return { selected: toggleOne(selected, id), anchor: position };
+  return { selected, anchor: position };
+}
+
+/** Shift with an arrow key: the range from the anchor to the row moved to. */
+export function extendedSelection(songs: readonly Song[], { anchor }: ListSelection, from: number, to: number): ListSelection {
+  const start = anchor ?? from;
+  return { selected: new Set(rangeIds(songs, start, to)), anchor: start };
+}

@@ -5,6 +5,7 @@ import * as backend from "../store/backend";
 import { appStore, useDownloadedSongs } from "../store/appStore";
 import { formatCount, formatSize } from "../store/format";
 import { TrackList } from "../tracks/TrackList";
+import { DownloadsOnTheWay } from "./DownloadsOnTheWay";
 import { downloadsHue } from "./hue";
 import { PlaylistHeader } from "./PlaylistHeader";
 
@@ -49,6 +50,7 @@ export function DownloadsView() {
         subtitle={`${formatCount(songs.length)} · ${formatSize(bytes)} on disk`}
         actions={songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue(songs, 0, "Downloads")} />}
       />
+      <DownloadsOnTheWay />
       {songs.length > 0 ? (
         <TrackList songs={songs} deletable label="Downloads" />
       ) : (

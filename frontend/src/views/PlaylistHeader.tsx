@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { Chip } from "../components/Chip";
 import { stagger } from "../components/stagger";
+import { PlaylistTitle, type TitleRename } from "./PlaylistTitle";
 
 interface PlaylistHeaderProps {
   /** 0 to 359; tints the glow behind the header. */
@@ -10,10 +11,12 @@ interface PlaylistHeaderProps {
   title: string;
   subtitle: string;
   actions?: ReactNode;
+  /** Set where the title can be renamed in place. */
+  rename?: TitleRename;
 }
 
 /** The large header of the playlist and downloads views. */
-export function PlaylistHeader({ hue, cover, label, title, subtitle, actions }: PlaylistHeaderProps) {
+export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, rename }: PlaylistHeaderProps) {
   return (
     <header className="relative isolate overflow-hidden px-10 pt-16 pb-10">
       <div
@@ -28,7 +31,9 @@ export function PlaylistHeader({ hue, cover, label, title, subtitle, actions }: 
         </div>
         <div style={stagger(1)} className="rise min-w-0 flex-1">
           <Chip text={label} />
-          <h1 className="mt-4 truncate font-serif text-7xl leading-[0.95] font-normal tracking-tight">{title}</h1>
+          <div className="mt-4">
+            <PlaylistTitle title={title} rename={rename} />
+          </div>
           <p className="mt-2 text-sm text-white/60">{subtitle}</p>
           {actions && <div className="mt-7 flex items-center gap-3">{actions}</div>}
         </div>

@@ -40,6 +40,25 @@ describe("PlaylistView", { timeout: 30_000 }, () => {
     expect(mocked.Download.mock.calls.map(([id]) => id)).toEqual([three[1]!.id, three[2]!.id]);
   });
 
+  test("a double-click on the title renames in place: Enter saves, Escape cancels, a blank name is refused", () => {
+    seedStore({ playlists: [{ id: "p", name: "Mix", songs: three }] });
+    render(<PlaylistView id="p" />);
+    const name = () => appStore.getState().playlists[0]!.name;
+    const edit = (typed: string, key: string) => {
+      fireEvent.doubleClick(screen.getByRole("heading", { level: 1 }));
+      const field = screen.getByRole("textbox", { name: "Playlist name" });
+      fireEvent.change(field, { target: { value: typed } });
+      fireEvent.keyDown(field, { key });
+    };
+    edit("  Road trip ", "Enter");
+    expect(name()).toBe("Road trip");
+    edit("Something else", "Escape");
+    expect(name()).toBe("Road trip");
+    edit("   ", "Enter");
+    expect(name()).toBe("Road trip");
+    expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Road trip");
+  });
+
   test.each([
     ["all downloaded has no download-all button", [1, 2, 3], null],
     ["one missing still says songs", [1, 2], "Download 1 songs"],

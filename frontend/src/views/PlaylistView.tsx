@@ -1,4 +1,5 @@
-import { ArrowDownToLine, ArrowRight, Ellipsis, Trash2 } from "lucide-react";
+import { ArrowDownToLine, ArrowRight, Ellipsis, Pencil, Trash2 } from "lucide-react";
+import { useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { CoverMosaic } from "../components/CoverMosaic";
 import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
@@ -7,7 +8,6 @@ import { PlayButton } from "../components/PlayButton";
 import { stagger } from "../components/stagger";
 import { NotFoundSection } from "../import/NotFoundSection";
 import { appStore, importProgress, isDownloaded, useAppStore, type Playlist } from "../store/appStore";
-import type { Song } from "../store/records";
 import { TrackList } from "../tracks/TrackList";
 import { HeaderIconButton } from "./HeaderIconButton";
 import { hueOf } from "./hue";
@@ -24,7 +24,14 @@ function askToDelete(playlist: Playlist) {
   });
 }
 
-function PlaylistOptions({ playlist }: { playlist: Playlist }) {
+function PlaylistOptions({ playlist, startRenaming }: { playlist: Playlist; startRenaming: () => void }) {
+  // The name field takes the focus that a closing menu would give back to
+  // its button, which would end the editing at once.
+  const renameChosen = useRef(false);
+  const keepFocusForField = (event: Event) => {
+    if (renameChosen.current) event.preventDefault();
+    renameChosen.current = false;
+  };
   return (
     <Menu modal={false}>
       <MenuTrigger asChild>
@@ -32,7 +39,16 @@ function PlaylistOptions({ playlist }: { playlist: Playlist }) {
           <Ellipsis aria-hidden />
         </HeaderIconButton>
       </MenuTrigger>
-      <MenuContent align="start">
+      <MenuContent align="start" onCloseAutoFocus={keepFocusForField}>
+        <MenuItem
+          onSelect={() => {
+            renameChosen.current = true;
+            startRenaming();
+          }}
+        >
+          <Pencil aria-hidden />
+          Rename
+        </MenuItem>
         <MenuItem destructive onSelect={() => askToDelete(playlist)}>
           <Trash2 aria-hidden />
           Delete playlist
@@ -40,12 +56,6 @@ function PlaylistOptions({ playlist }: { playlist: Playlist }) {
       </MenuContent>
     </Menu>
   );
-}
-
-/** Starts every missing download at once; each failure leaves its own notice. */
-function downloadAll(songs: readonly Song[]) {
-  const { download } = appStore.getState();
-  for (const song of songs) void download(song);
 }
 
 function EmptyPlaylist() {
@@ -65,6 +75,7 @@ export function PlaylistView({ id }: { id: string }) {
   // The songs not yet on disk; compared item by item so the view is drawn
   // again only when that list really changes.
   const missing = useAppStore(useShallow((s) => playlist?.songs.filter((song) => !isDownloaded(s, song.id)) ?? []));
+  const [renaming, setRenaming] = useState(false);
   if (!playlist) return null;
   const { songs } = playlist;
 
@@ -75,6 +86,11 @@ export function PlaylistView({ id }: { id: string }) {
         cover={<CoverMosaic images={songs.map((song) => song.image)} className="size-52 rounded-[calc(2rem-0.375rem)]" />}
         label="Playlist"
         title={playlist.name}
+        rename={{
+          editing: renaming,
+          setEditing: setRenaming,
+          rename: (name) => appStore.getState().renamePlaylist(playlist.id, name),
+        }}
         subtitle={playlistSubtitle(songs, importing)}
         actions={
           <>
@@ -83,12 +99,12 @@ export function PlaylistView({ id }: { id: string }) {
               <HeaderIconButton
                 aria-label="Download playlist"
                 title={`Download ${missing.length} songs`}
-                onClick={() => downloadAll(missing)}
+                onClick={() => appStore.getState().downloadAll(missing)}
               >
                 <ArrowDownToLine aria-hidden />
               </HeaderIconButton>
             )}
-            <PlaylistOptions playlist={playlist} />
+            <PlaylistOptions playlist={playlist} startRenaming={() => setRenaming(true)} />
           </>
         }
       />

@@ -187,12 +187,15 @@ void lowerPriority(pid_t pid) {
     if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(ours + 10, 19));
 }
 
-// Reads what is available into the buffer; closes the descriptor at the end.
-void drain(Fd& fd, std::string& buffer, bool& cut) {
+// Reads what is available into the buffer, showing it to the watcher when
+// there is one; closes the descriptor at the end.
+void drain(Fd& fd, std::string& buffer, bool& cut, const std::function<void(std::string_view)>& watcher = {}) {
     char chunk[65536];
     ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
     if (got > 0) {
-        holdOutput(buffer, std::string_view(chunk, static_cast<size_t>(got)), cut);
+        std::string_view piece(chunk, static_cast<size_t>(got));
+        if (watcher) watcher(piece);
+        holdOutput(buffer, piece, cut);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         fd.reset();
     }
@@ -298,10 +301,15 @@ Result<Completion> runCommand(const Command& command) {
         }
         for (size_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
-            if (fds[i].fd == child.output.get()) drain(child.output, completion.output, completion.outputCut);
-            else if (fds[i].fd == child.errors.get()) drain(child.errors, completion.errors, completion.outputCut);
-            else if (fds[i].fd == child.input.get()) feed(child.input, *command.input, written);
-            else if (fds[i].fd == child.exited.get()) exited = true;
+            int fd = fds[i].fd;
+            if (fd == child.output.get())
+                drain(child.output, completion.output, completion.outputCut, command.onOutput);
+            else if (fd == child.errors.get())
+                drain(child.errors, completion.errors, completion.outputCut);
+            else if (fd == child.input.get())
+                feed(child.input, *command.input, written);
+            else if (fd == child.exited.get())
+                exited = true;
         }
     }
 

@@ -201,12 +201,17 @@ Result<Child> spawn(const Command& command) {
     return child;  // the child's ends close here, so its exit ends our reads
 }
 
-void readToEnd(HANDLE pipe, std::string& buffer, std::atomic<bool>& cut) {
+// Reads the pipe to its end into the buffer, showing each piece to the
+// watcher when there is one.
+void readToEnd(HANDLE pipe, std::string& buffer, std::atomic<bool>& cut,
+               const std::function<void(std::string_view)>& watcher = {}) {
     char chunk[65536];
     DWORD got = 0;
     bool cutHere = false;
     while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        holdOutput(buffer, std::string_view(chunk, got), cutHere);
+        std::string_view piece(chunk, got);
+        if (watcher) watcher(piece);
+        holdOutput(buffer, piece, cutHere);
     }
     if (cutHere) cut = true;
 }
@@ -226,9 +231,11 @@ void writeAll(Handle pipe, std::string_view bytes) {
 // deadline and the stop request.
 class OutputReaders {
 public:
-    OutputReaders(Child& child, Completion& completion) : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    OutputReaders(Child& child, Completion& completion, const std::function<void(std::string_view)>& watcher)
+        : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         remaining_ = child.errors.open() ? 2 : 1;
-        threads_.emplace_back([this, &child, &completion] { read(child.output.get(), completion.output); });
+        threads_.emplace_back(
+            [this, &child, &completion, &watcher] { read(child.output.get(), completion.output, watcher); });
         if (child.errors.open()) {
             threads_.emplace_back([this, &child, &completion] { read(child.errors.get(), completion.errors); });
         }
@@ -246,8 +253,8 @@ public:
     HANDLE done() const { return done_.get(); }
 
 private:
-    void read(HANDLE pipe, std::string& buffer) {
-        readToEnd(pipe, buffer, cut_);
+    void read(HANDLE pipe, std::string& buffer, const std::function<void(std::string_view)>& watcher = {}) {
+        readToEnd(pipe, buffer, cut_, watcher);
         if (--remaining_ == 0) SetEvent(done_.get());
     }
 
@@ -310,7 +317,7 @@ Result<Completion> runCommand(const Command& command) {
         });
     }
     {
-        OutputReaders readers(child, completion);
+        OutputReaders readers(child, completion, command.onOutput);
         // The output is read to its end first, then the exit is taken; the
         // deadline and the stop request end the whole tree at either point.
         for (HANDLE awaited : {readers.done(), child.process.get()}) {
