@@ -204,7 +204,7 @@ std::uint64_t peakResidentBytes() {
 TEST_F(PlaylistFiles, ReadingTheLargestFileCostsMemoryInProportion) {
     // Short rows in Windows-1252: the most tracks, each text widened.
     std::string csv = header;
-    while (csv.size() < (19 << 20)) csv += "u,Caf\xe9,A\x96" "B,Al,1000\n";
+    while (csv.size() < (19 << 20)) csv += "u,Caf\xe9,A\x96\x42,Al,1000\n";
     writeFile(home / "big.csv", csv);
     std::uint64_t before = peakResidentBytes();
     auto playlist = app->ReadPlaylist((home / "big.csv").string());
