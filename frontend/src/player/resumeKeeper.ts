@@ -51,6 +51,11 @@ const orderChanged = (now: AppState, before: AppState) =>
   now.source !== before.source ||
   now.sourceName !== before.sourceName;
 
+function whenIdle(target: Window, run: () => void) {
+  if (typeof target.requestIdleCallback === "function") target.requestIdleCallback(run, { timeout: 5000 });
+  else run();
+}
+
 /** Starts keeping; returns the function that stops. */
 export function keepPlayOrder(playback: Playback, store: AppStore, storage: Storage | undefined, target: Window = window) {
   let orderTimer: ReturnType<typeof setTimeout> | undefined;
@@ -70,7 +75,9 @@ export function keepPlayOrder(playback: Playback, store: AppStore, storage: Stor
   const stopStore = store.subscribe((now, before) => {
     if (orderChanged(now, before)) {
       clearTimeout(orderTimer);
-      orderTimer = setTimeout(writeOrder, orderWriteDelay);
+      // Written when the page has nothing else to do: a song change is
+      // followed by the next song's start and preparation.
+      orderTimer = setTimeout(() => whenIdle(target, writeOrder), orderWriteDelay);
     }
     if (before.playing && !now.playing) writePosition();
   });
