@@ -5,9 +5,17 @@
 
 namespace mervo {
 
-Result<Song> App::Match(const Track& track) {
-    return matchTrack(track, [this](const std::string& query, int count) { return search(query, count); });
+namespace {
+
+SongSearch searchOf(App& app) {
+    return [&app](const std::string& query, int count) { return app.search(query, count); };
 }
+
+}  // namespace
+
+Result<Song> App::Match(const Track& track) { return matchTrack(track, searchOf(*this)); }
+
+Result<TrackCandidates> App::MatchCandidates(const Track& track) { return findCandidates(track, searchOf(*this)); }
 
 Result<std::optional<std::vector<std::string>>> App::PickPlaylists() { return pickPlaylists(ctx.load()); }
 
