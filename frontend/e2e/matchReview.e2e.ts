@@ -148,5 +148,7 @@ test("doubtful matches are listed with their reasons, and another version is pic
   await versions(page).getByRole("button", { name: `Use this: ${remaster}` }).click();
   await versions(page).waitFor({ state: "detached" });
   expect(await rowTitles(page)).toEqual([trackTitle(1), trackTitle(2), trackTitle(3), trackTitle(4), remaster]);
-  expect(trouble.messages).toEqual([]);
+  // The reload cut the previewed song's stream short.
+  const cutShort = new RegExp(`^request failed: \\S+/audio/${videoId(202)} net::ERR_ABORTED$`);
+  expect(trouble.messages.filter((message) => !cutShort.test(message))).toEqual([]);
 });
