@@ -109,7 +109,7 @@ test("two exports that share ten tracks: the preview's numbers, unticking, and a
   await notFound.getByRole("button", { name: "Search for Artist 091 – Title 091" }).click();
   await expect(page.getByRole("searchbox", { name: "Search songs" }).inputValue()).resolves.toBe("Artist 091 Title 091");
   // A track without a match is a failed call, which the browser reports.
-  const failedMatch = /status of 422 .*\/rpc\/Match\)$/;
+  const failedMatch = /status of 422 .*\/rpc\/MatchCandidates\)$/;
   expect(trouble.messages.filter((message) => !failedMatch.test(message))).toEqual([]);
 });
 

@@ -31,6 +31,7 @@ namespace mervo {
 class HttpClient;
 class Shell;
 struct ToolPrograms;
+struct TrackCandidates;
 
 // An HTTP handler of the asset server, and a middleware that wraps one.
 using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -73,6 +74,10 @@ public:
     Status OpenURL(const std::string& address);
     // The update server's address; its root page offers the manual download.
     std::string UpdateServer();
+    // The scored candidates behind Match's answer for the track, from the
+    // same search and the same scoring, so the page can show why a song was
+    // chosen and offer the others.
+    Result<TrackCandidates> MatchCandidates(const Track& track);
 
     // ---- Internal operations -------------------------------------------------
     void startup(Shell* shell);

@@ -5,10 +5,19 @@
 
 namespace mervo {
 
-Result<Song> App::Match(const Track& track) {
-    // An import matches many tracks while the person plays songs.
-    return matchTrack(track, [this](const std::string& query, int count) { return search(query, count, true); });
+namespace {
+
+// An import matches many tracks while the person plays songs, so its
+// searches run below the player's priority.
+SongSearch searchOf(App& app) {
+    return [&app](const std::string& query, int count) { return app.search(query, count, true); };
 }
+
+}  // namespace
+
+Result<Song> App::Match(const Track& track) { return matchTrack(track, searchOf(*this)); }
+
+Result<TrackCandidates> App::MatchCandidates(const Track& track) { return findCandidates(track, searchOf(*this)); }
 
 Result<std::optional<std::vector<std::string>>> App::PickPlaylists() { return pickPlaylists(ctx.load()); }
 

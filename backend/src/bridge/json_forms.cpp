@@ -50,6 +50,22 @@ Json toJson(const VersionInfo& version) {
     return Json{{"current", toJson(version.current)}, {"latest", toJson(version.latest)}};
 }
 
+Json toJson(const ScoredCandidate& candidate) {
+    Json words = Json::array();
+    for (const std::string& word : candidate.variantWords) words.push_back(word);
+    return Json{{"song", toJson(candidate.song)},
+                {"score", candidate.score},
+                {"lengthDifference", candidate.lengthDifference},
+                {"variantWords", std::move(words)},
+                {"channelBonus", candidate.channelBonus}};
+}
+
+Json toJson(const TrackCandidates& candidates) {
+    return Json{{"candidates", toJson(candidates.candidates)},
+                {"chosen", candidates.chosen ? Json(*candidates.chosen) : Json(nullptr)},
+                {"match", toJson(candidates.match)}};
+}
+
 Result<std::string> fromJson(const Json& value, std::string*) {
     if (value.is_null()) return std::string();
     if (!value.is_string()) return fail(fmt::format("cannot use {} as text", describe(value)));

@@ -20,6 +20,7 @@ const std::map<std::string, Operation, std::less<>>& operationTable() {
         {"InstallTools", bind<&App::InstallTools>()},
         {"LoadLibrary", bind<&App::LoadLibrary>()},
         {"Match", bind<&App::Match>()},
+        {"MatchCandidates", bind<&App::MatchCandidates>()},
         {"MissingTools", bind<&App::MissingTools>()},
         {"OpenURL", bind<&App::OpenURL>()},
         {"PickPlaylists", bind<&App::PickPlaylists>()},

@@ -1,12 +1,13 @@
-import { ChevronRight, Search } from "lucide-react";
-import { useId, useState } from "react";
-import { cn } from "../components/cn";
+import { ListMusic, Search } from "lucide-react";
+import { useState } from "react";
 import { useAppStore } from "../store/appStore";
 import { formatDuration } from "../store/format";
-import type { Track } from "../store/records";
+import type { NotFoundTrack } from "../store/library";
+import { ReviewButton, ReviewRow, ReviewSection } from "./ReviewSection";
 import { searchForTrack } from "./searchForTrack";
+import { openVersionPicker } from "./versionPicker";
 
-function SearchButton({ track }: { track: Track }) {
+function SearchButton({ track }: { track: NotFoundTrack }) {
   const [searching, setSearching] = useState(false);
   const search = async () => {
     setSearching(true);
@@ -14,52 +15,43 @@ function SearchButton({ track }: { track: Track }) {
     setSearching(false);
   };
   return (
-    <button
-      type="button"
+    <ReviewButton
+      icon={Search}
+      busy={searching}
       aria-label={`Search for ${track.artist} – ${track.title}`}
       disabled={searching}
       onClick={() => void search()}
-      className="flex items-center gap-1.5 rounded-full px-3 py-1.5 text-xs ring-1 ring-white/10 transition hover:bg-white/10 disabled:opacity-60"
     >
-      <Search aria-hidden className={cn("size-3.5", searching && "animate-pulse")} />
       {searching ? "Searching…" : "Search"}
-    </button>
+    </ReviewButton>
   );
 }
 
 /** The tracks of an imported playlist that found no song, folded away
- * under the list; each one can be searched for by hand. */
+ * under the list; for each one a version can be picked, which goes where the
+ * export had the track, or it can be searched for by hand. */
 export function NotFoundSection({ playlistId }: { playlistId: string }) {
   const tracks = useAppStore((s) => s.playlists.find((p) => p.id === playlistId)?.notFound);
-  const [open, setOpen] = useState(false);
-  const listId = useId();
   if (!tracks || tracks.length === 0) return null;
   return (
-    <section aria-label="Not found" className="mt-8 px-10">
-      <button
-        type="button"
-        aria-expanded={open}
-        aria-controls={listId}
-        onClick={() => setOpen(!open)}
-        className="flex items-center gap-2 rounded-full px-3 py-1.5 text-sm text-muted-foreground transition hover:text-white"
-      >
-        <ChevronRight aria-hidden className={cn("size-4 transition", open && "rotate-90")} />
-        Not found ({tracks.length})
-      </button>
-      {open && (
-        <ul id={listId} className="mt-2 grid gap-0.5">
-          {tracks.map((track, position) => (
-            <li key={position} className="flex h-12 items-center gap-4 rounded-xl px-3 text-sm hover:bg-white/4">
-              <span className="min-w-0 flex-1">
-                <span className="block truncate">{track.title}</span>
-                <span className="block truncate text-xs text-muted-foreground">{track.artist}</span>
-              </span>
-              <span className="text-xs text-muted-foreground tabular-nums">{formatDuration(track.duration)}</span>
-              <SearchButton track={track} />
-            </li>
-          ))}
-        </ul>
-      )}
-    </section>
+    <ReviewSection label="Not found" count={tracks.length}>
+      {tracks.map((track, position) => (
+        <ReviewRow
+          key={position}
+          title={track.title}
+          artist={track.artist}
+          detail={<span className="text-xs text-muted-foreground tabular-nums">{formatDuration(track.duration)}</span>}
+        >
+          <ReviewButton
+            icon={ListMusic}
+            aria-label={`Pick a version of ${track.artist} – ${track.title}`}
+            onClick={() => openVersionPicker({ playlistId, track, notFound: track })}
+          >
+            Pick a version
+          </ReviewButton>
+          <SearchButton track={track} />
+        </ReviewRow>
+      ))}
+    </ReviewSection>
   );
 }

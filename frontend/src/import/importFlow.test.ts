@@ -3,7 +3,7 @@ import { appStore, downloadError, importProgress } from "../store/appStore";
 import * as backend from "../store/backend";
 import { IdMap } from "../store/idCollections";
 import { libraryDocumentInSlices, parseLibrary } from "../store/library";
-import type { ImportedPlaylist, Song, Track } from "../store/records";
+import type { ImportedPlaylist, Song, Track, TrackCandidates } from "../store/records";
 import { pending } from "../test/pending";
 import { resetAppStore } from "../test/resetAppStore";
 import { choosePlaylistFiles } from "./choosePlaylistFiles";
@@ -22,6 +22,10 @@ beforeEach(() => {
   testNumber += 1;
   vi.resetAllMocks();
   resetAppStore();
+  // The import asks for the scored candidates; the tests below decide each
+  // track's song through the Match mock, whose song becomes the only,
+  // chosen, candidate.
+  mocked.MatchCandidates.mockImplementation((t) => mocked.Match(t).then(soleCandidate));
 });
 afterEach(() => vi.useRealTimers());
 
@@ -31,6 +35,10 @@ function track(n: number, extra: Partial<Track> = {}): Track {
 
 function songFor(t: Track): Song {
   return { id: `id${t.uri.slice(-8)}`.padEnd(11, "x"), title: t.title, artist: t.artist, duration: t.duration, image: "" };
+}
+
+function soleCandidate(song: Song): TrackCandidates {
+  return { candidates: [{ song, score: 0, lengthDifference: 0, variantWords: [], channelBonus: false }], chosen: 0, match: song };
 }
 
 const playlistNamed = (name: string) => appStore.getState().playlists.find((p) => p.name === name)!;
@@ -50,9 +58,10 @@ describe("matchTrack", () => {
     const first = matchTrack(track(1));
     const second = matchTrack({ ...track(1), title: "another spelling" });
     call.resolve(songFor(track(1)));
-    await expect(first).resolves.toEqual(songFor(track(1)));
-    await expect(second).resolves.toEqual(songFor(track(1)));
-    await expect(matchTrack(track(1))).resolves.toEqual(songFor(track(1)));
+    const answer = soleCandidate(songFor(track(1)));
+    await expect(first).resolves.toEqual(answer);
+    await expect(second).resolves.toEqual(answer);
+    await expect(matchTrack(track(1))).resolves.toEqual(answer);
     expect(mocked.Match).toHaveBeenCalledOnce();
   });
 
@@ -125,7 +134,8 @@ describe("importPlaylists", () => {
     ]);
     const state = appStore.getState();
     expect(playlistNamed("First").songs.map((s) => s.title)).toEqual(["Title 1", "Title 3", "Title 4"]);
-    expect(playlistNamed("First").notFound).toEqual([track(2)]);
+    // Where a version picked later goes: after the song of track 1.
+    expect(playlistNamed("First").notFound).toEqual([{ ...track(2), follows: songFor(track(1)).id }]);
     expect(playlistNamed("All gone").songs).toEqual([]);
     for (const name of ["First", "All gone"]) expect(importProgress(state, playlistNamed(name).id)).toBeUndefined();
     // The shared track was searched once and is named once per playlist.

@@ -1,10 +1,13 @@
 import { appStore, importProgress } from "../store/appStore";
-import type { ImportedPlaylist, Song, Track } from "../store/records";
+import type { DoubtfulMatch, NotFoundTrack } from "../store/library";
+import type { ImportedPlaylist, Track } from "../store/records";
 import { importCallBudget } from "./callBudget";
 import { flushSchedule } from "./flushSchedule";
+import { ImportPlacement } from "./importPlacement";
+import { matchDoubts } from "./matchDoubts";
 import { matchTrack } from "./matchTrack";
 import { notFoundNotice, notFoundText } from "./notFoundNotice";
-import { setPlaylistNotFound } from "./notFoundTracks";
+import { setImportReview } from "./importReview";
 import { runLimited } from "./runLimited";
 
 /** Backend jobs of one import in flight at once: matching and, in download
@@ -20,15 +23,41 @@ interface PlaylistImport {
   finish: () => void;
 }
 
+/** What became of each track, by its place in the export. */
+type Outcome = { found: DoubtfulMatch } | { missed: Track };
+
+/** The tracks that found no song, each with the song found for the nearest
+ * earlier track, and the matches in doubt. */
+function review(outcomes: readonly (Outcome | undefined)[]) {
+  const notFound: NotFoundTrack[] = [];
+  const doubtful: DoubtfulMatch[] = [];
+  let follows = "";
+  for (const outcome of outcomes) {
+    if (outcome === undefined) continue;
+    if ("missed" in outcome) {
+      notFound.push({ ...outcome.missed, follows });
+      continue;
+    }
+    follows = outcome.found.song.id;
+    if (outcome.found.doubts.length > 0) doubtful.push(outcome.found);
+  }
+  return { notFound, doubtful };
+}
+
 /** Creates the playlist at once, empty, and prepares one job per track and
  * the step that completes it. */
 function startPlaylist(playlist: ImportedPlaylist, download: boolean, notFoundTexts: string[]): PlaylistImport {
-  const { createPlaylist, setPlaylistSongs, setImportProgress } = appStore.getState();
+  const { createPlaylist, setImportProgress } = appStore.getState();
   const id = createPlaylist(playlist.name);
   const total = playlist.tracks.length;
-  const matched: (Song | undefined)[] = [];
-  const missed: (Track | undefined)[] = [];
-  const writer = flushSchedule(() => setPlaylistSongs(id, matched.filter((song) => song !== undefined)), flushDelay);
+  const outcomes: (Outcome | undefined)[] = [];
+  const placement = new ImportPlacement();
+  // A person may add, remove or reorder songs while the import runs; each
+  // write merges the new songs into the playlist as it stands.
+  const writer = flushSchedule(() => {
+    const songs = appStore.getState().playlists.find((p) => p.id === id)?.songs;
+    if (songs) appStore.getState().setPlaylistSongs(id, [...placement.mergedInto(songs)]);
+  }, flushDelay);
   setImportProgress(id, total, 0);
 
   const countDone = () => {
@@ -36,13 +65,16 @@ function startPlaylist(playlist: ImportedPlaylist, download: boolean, notFoundTe
     setImportProgress(id, total, done + 1);
   };
   const jobs = playlist.tracks.map((track, position) => async () => {
-    const song = await matchTrack(track);
-    if (song) {
-      matched[position] = song;
+    const answer = await matchTrack(track);
+    if (answer?.match) {
+      // A record of its own for each place (see ImportPlacement).
+      const song = { ...answer.match };
+      outcomes[position] = { found: { song, track, doubts: matchDoubts(track, answer) } };
+      placement.arrive(position, song);
       writer.schedule();
       if (download) await importCallBudget(() => appStore.getState().download(song, true));
     } else {
-      missed[position] = track;
+      outcomes[position] = { missed: track };
       notFoundTexts.push(notFoundText(track));
     }
     countDone();
@@ -50,7 +82,7 @@ function startPlaylist(playlist: ImportedPlaylist, download: boolean, notFoundTe
   const finish = () => {
     writer.flushNow();
     setImportProgress(id);
-    setPlaylistNotFound(id, missed.filter((track) => track !== undefined));
+    setImportReview(id, review(outcomes));
   };
   return { jobs, finish };
 }

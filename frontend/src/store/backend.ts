@@ -4,10 +4,10 @@
 
 import { keptFor } from "./kept";
 import { PiecedText, type TextPiece } from "./piecedText";
-import type { ImportedPlaylist, Song, Track, VersionInfo } from "./records";
+import type { ImportedPlaylist, Song, Track, TrackCandidates, VersionInfo } from "./records";
 import { currentToken } from "./session";
 import { sliceBreaks } from "./slices";
-export type { ImportedPlaylist, Song, Track, VersionInfo } from "./records";
+export type { ImportedPlaylist, Song, Track, TrackCandidates, VersionInfo } from "./records";
 
 async function failureText(response: Response): Promise<string> {
   try {
@@ -120,6 +120,8 @@ export const Downloaded = () => call<string[]>("Downloaded");
 export const InstallTools = () => call<null>("InstallTools");
 export const LoadLibrary = () => call<string>("LoadLibrary");
 export const Match = (track: Track) => call<Song>("Match", track);
+/** The scored candidates behind `Match`'s answer, from the same search. */
+export const MatchCandidates = (track: Track) => call<TrackCandidates>("MatchCandidates", track);
 export const MissingTools = () => call<string[]>("MissingTools");
 export const OpenURL = (address: string) => call<null>("OpenURL", address);
 export const PickPlaylists = () => call<string[] | null>("PickPlaylists");

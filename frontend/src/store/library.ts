@@ -14,7 +14,30 @@ export interface Playlist {
   songs: Song[];
   /** Tracks of an imported playlist that found no song; written after
    * `songs`, and only when present, so older builds still read the file. */
-  notFound?: Track[];
+  notFound?: NotFoundTrack[];
+  /** Songs of an imported playlist whose match is in doubt, with the track
+   * each came from; optional like `notFound` and written after it. */
+  doubtful?: DoubtfulMatch[];
+}
+
+/** A track that found no song. `follows` is the id of the song found for the
+ * nearest earlier track of the export ("" when none was), which is where a
+ * version picked later belongs; files of older builds have none. */
+export type NotFoundTrack = Track & { follows?: string };
+
+/** Why a match is in doubt: its length is more than 10 s off the track's,
+ * the export gave no length, or another candidate scored within 5 points. */
+export type MatchDoubt =
+  | { kind: "length"; difference: number }
+  | { kind: "noLength" }
+  | { kind: "closeSecond"; title: string; channel: string; margin: number };
+
+export interface DoubtfulMatch {
+  /** The song in the playlist, as the import put it there. */
+  song: Song;
+  /** The row of the export it came from. */
+  track: Track;
+  doubts: MatchDoubt[];
 }
 
 /** Song records by song id, in the order in which they were added. */
@@ -84,6 +107,7 @@ function playlistJson(playlist: Playlist): string {
     ...member("name", playlist.name),
     ...member("songs", playlist.songs, listJson),
     ...member("notFound", playlist.notFound || undefined, listJson),
+    ...member("doubtful", playlist.doubtful || undefined, listJson),
   ].join(",")}}`;
 }
 

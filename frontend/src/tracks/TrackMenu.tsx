@@ -1,4 +1,4 @@
-import { CircleX, Ellipsis, ListEnd, ListStart, Plus, Trash2 } from "lucide-react";
+import { CircleX, Ellipsis, ListEnd, ListMusic, ListStart, Plus, Trash2 } from "lucide-react";
 import {
   Menu,
   MenuContent,
@@ -9,6 +9,8 @@ import {
   MenuSubTrigger,
   MenuTrigger,
 } from "../components/Menu";
+import { requestForSong } from "../import/importReview";
+import { openVersionPicker } from "../import/versionPicker";
 import { appStore, isDownloading, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { deleteFromDisk } from "./deleteFromDisk";
@@ -19,15 +21,23 @@ function addToNewPlaylist(song: Song) {
   addToPlaylist(createPlaylist(nextPlaylistName(playlists.length)), song);
 }
 
+/** Opens the version dialog for the song at its place in the playlist. */
+function findAnotherVersion(playlistId: string, song: Song, position: number) {
+  const playlist = appStore.getState().playlists.find((p) => p.id === playlistId);
+  if (playlist) openVersionPicker(requestForSong(playlist, song, position));
+}
+
 interface TrackMenuProps {
   song: Song;
+  /** The row's place in its list. */
+  position: number;
   playlistId?: string;
   downloaded: boolean;
 }
 
-/** A row's own actions: add to playlists, remove from this one, delete the
- * download. */
-export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
+/** A row's own actions: add to playlists, find another version of a
+ * playlist's song, remove it from the playlist, delete the download. */
+export function TrackMenu({ song, position, playlistId, downloaded }: TrackMenuProps) {
   const playlists = useAppStore((s) => s.playlists);
   const downloading = useAppStore((s) => isDownloading(s, song.id));
   const { addToPlaylist, removeFromPlaylist, playNext, addToQueue } = appStore.getState();
@@ -65,6 +75,12 @@ export function TrackMenu({ song, playlistId, downloaded }: TrackMenuProps) {
             ))}
           </MenuSubContent>
         </MenuSub>
+        {playlistId !== undefined && (
+          <MenuItem onSelect={() => findAnotherVersion(playlistId, song, position)}>
+            <ListMusic aria-hidden />
+            Find another version
+          </MenuItem>
+        )}
         {playlistId !== undefined && (
           <MenuItem onSelect={() => removeFromPlaylist(playlistId, song.id)}>
             <Trash2 aria-hidden />

@@ -141,7 +141,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
       <div role="gridcell" className="text-right text-muted-foreground tabular-nums">{formatDuration(song.duration)}</div>
       <div role="gridcell" className="flex items-center justify-end gap-2">
         <DownloadStateButton song={song} deletable={deletable} />
-        <TrackMenu song={song} playlistId={playlistId} downloaded={downloaded} />
+        <TrackMenu song={song} position={position} playlistId={playlistId} downloaded={downloaded} />
       </div>
     </li>
   );

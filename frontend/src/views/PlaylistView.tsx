@@ -6,7 +6,9 @@ import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
 import { PillButton } from "../components/PillButton";
 import { PlayButton } from "../components/PlayButton";
 import { stagger } from "../components/stagger";
+import { CheckMatchesSection } from "../import/CheckMatchesSection";
 import { NotFoundSection } from "../import/NotFoundSection";
+import { PickVersionDialog } from "../import/PickVersionDialog";
 import { appStore, importProgress, isDownloaded, useAppStore, type Playlist } from "../store/appStore";
 import { TrackList } from "../tracks/TrackList";
 import { HeaderIconButton } from "./HeaderIconButton";
@@ -113,7 +115,9 @@ export function PlaylistView({ id }: { id: string }) {
       ) : (
         <EmptyPlaylist />
       )}
+      <CheckMatchesSection playlistId={playlist.id} />
       <NotFoundSection playlistId={playlist.id} />
+      <PickVersionDialog />
     </div>
   );
 }
