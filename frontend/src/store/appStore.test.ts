@@ -525,6 +525,46 @@ describe("the library", () => {
     expect(mocked.SaveLibrary).not.toHaveBeenCalled();
   });
 
+  test("a damaged playlist or song is left out, the rest kept with what this build does not know, and it says so once", async () => {
+    const doubtful = [{ track: { uri: "u", title: "T", artist: "A", duration: 1 }, song: c }];
+    mocked.LoadLibrary.mockResolvedValue(
+      JSON.stringify({
+        playlists: [
+          { id: "p1", name: "Without songs" },
+          { id: "p2", name: "Mixed", songs: [a, { id: "x", title: 3 }, null, b], doubtful, "odd \"key\"": 1 },
+          { name: "No id", songs: [] },
+          { id: "p2", name: "Same id again", songs: [] },
+          "not a playlist",
+        ],
+        known: { [a.id]: a, [b.id]: c, "ddddddddddd": { id: "ddddddddddd" } },
+      }),
+    );
+    mocked.Downloaded.mockResolvedValue([a.id]);
+    const notices: (string | null)[] = [];
+    store.subscribe((state, previous) => state.notice !== previous.notice && notices.push(state.notice));
+    await libraryLoader(store)();
+
+    expect(notices).toEqual(["Couldn't read all of your library: left out 3 playlists and 4 songs that were damaged"]);
+    const s = store.getState();
+    expect(s.playlists.map((p) => [p.id, p.songs.map((x) => x.id)])).toEqual([
+      ["p1", []],
+      ["p2", [a.id, b.id]],
+    ]);
+    expect([...s.known]).toEqual([[a.id, a]]);
+
+    store.getState().createPlaylist("New");
+    await vi.advanceTimersByTimeAsync(250);
+    const saved = JSON.parse(savedTexts()[0]!);
+    expect(saved.playlists[1]).toEqual({ id: "p2", name: "Mixed", songs: [a, b], doubtful, "odd \"key\"": 1 });
+  });
+
+  test("a sound library says nothing", async () => {
+    mocked.LoadLibrary.mockResolvedValue(document);
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    expect(store.getState().notice).toBeNull();
+  });
+
   test("missing or null members count as empty", async () => {
     mocked.LoadLibrary.mockResolvedValue('{"playlists":null}');
     mocked.Downloaded.mockResolvedValue([]);

@@ -11,10 +11,11 @@ import {
   libraryDocumentInSlices,
   newPlaylistId,
   parseLibrary,
-  type Library,
+  type LibraryReading,
   type Playlist,
   type SongMap,
 } from "./library";
+import { leftOutNotice } from "./libraryChecks";
 import { appended, changesSince, IdMap, IdSet, withoutIds } from "./idCollections";
 import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
 import { nextTask } from "./slices";
@@ -275,7 +276,7 @@ function subscribeSaver(store: AppStore) {
 
 /** The library from the backend's text. A library that cannot be read is
  * shown to the user and refused: saving over it would lose it. */
-async function readLibrary(store: AppStore): Promise<Library> {
+async function readLibrary(store: AppStore): Promise<LibraryReading> {
   try {
     return parseLibrary(await backend.LoadLibrary());
   } catch (reason) {
@@ -285,8 +286,10 @@ async function readLibrary(store: AppStore): Promise<Library> {
 }
 
 async function loadLibrary(store: AppStore) {
-  const [{ playlists, known }, ids] = await Promise.all([readLibrary(store), backend.Downloaded()]);
+  const [{ playlists, known, leftOut }, ids] = await Promise.all([readLibrary(store), backend.Downloaded()]);
   store.setState({ playlists, known, downloaded: IdSet.of(ids) });
+  const notice = leftOutNotice(leftOut);
+  if (notice !== null) store.getState().notify(notice);
   // Only now: the load itself must not write the file back.
   subscribeSaver(store);
 }
