@@ -5,7 +5,7 @@ import { cn } from "../components/cn";
 import { appStore, isDownloaded, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { deleteFromDisk } from "./deleteFromDisk";
-import { selectionLabel } from "./selection";
+import { removalNote, selectionLabel } from "./selection";
 
 function BarButton({ onClick, className, children }: { onClick: () => void; className?: string; children: ReactNode }) {
   return (
@@ -22,11 +22,11 @@ function BarButton({ onClick, className, children }: { onClick: () => void; clas
   );
 }
 
-function askToRemove(playlistId: string, songs: readonly Song[], clear: () => void) {
+function askToRemove(playlistId: string, songs: readonly Song[], downloaded: number, clear: () => void) {
   const { ask, removeFromPlaylist } = appStore.getState();
   ask({
     title: `Remove ${selectionLabel(songs)} from this playlist?`,
-    body: "They'll stay in your downloads.",
+    body: removalNote(songs.length, downloaded),
     action: "Remove",
     run: () => {
       for (const song of songs) removeFromPlaylist(playlistId, song.id);
@@ -52,7 +52,7 @@ export function SelectionBar({ selected, playlistId, clear }: SelectionBarProps)
     >
       <span className="flex-1 text-sm font-medium tabular-nums">{selected.length} selected</span>
       {playlistId !== undefined && (
-        <BarButton onClick={() => askToRemove(playlistId, selected, clear)}>Remove from playlist</BarButton>
+        <BarButton onClick={() => askToRemove(playlistId, selected, downloaded.length, clear)}>Remove from playlist</BarButton>
       )}
       {downloaded.length > 0 && (
         <BarButton onClick={() => deleteFromDisk(downloaded, clear)} className="text-destructive hover:bg-destructive/15">
