@@ -140,7 +140,15 @@ test(
     expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
     await navEntry(page, "Downloads").click();
     await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
+    // Asked first, naming what goes: cancelling deletes nothing.
     await limit.selectOption({ label: "1 GB" });
+    const question = page.getByRole("dialog", { name: "Free 1.17 GB by deleting 2 songs?" });
+    await question.getByRole("button", { name: "Cancel" }).click();
+    await question.waitFor({ state: "detached" });
+    expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
+    await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
+    await limit.selectOption({ label: "1 GB" });
+    await question.getByRole("button", { name: "Delete", exact: true }).click();
     await viewArea(page).getByText(/^2 songs · 600\.0 MB on disk$/).waitFor();
     await expect.poll(() => rowTitles(page)).toEqual([old[2]!.title, first.title]);
     await keepScreenshot(page, "downloads");

@@ -48,6 +48,8 @@ Json toJson(const VersionInfo& version) {
     return Json{{"current", toJson(version.current)}, {"latest", toJson(version.latest)}};
 }
 
+Json toJson(const TrimPlan& plan) { return Json{{"ids", toJson(plan.ids)}, {"bytes", plan.bytes}}; }
+
 Result<std::string> fromJson(const Json& value, std::string*) {
     if (value.is_null()) return std::string();
     if (!value.is_string()) return fail(fmt::format("cannot use {} as text", describe(value)));

@@ -187,6 +187,56 @@ describe("setCacheLimit", () => {
   });
 });
 
+describe("chooseCacheLimit", () => {
+  beforeEach(() => {
+    store.setState({
+      cacheLimit: 2 * 1024 ** 3,
+      downloaded: IdSet.of([a.id, b.id, c.id]),
+      known: IdMap.of([a, b, c].map((s) => [s.id, s])),
+    });
+    mocked.TrimCache.mockResolvedValue([]);
+  });
+
+  test("a limit that deletes songs asks first, naming how many and how much; only the answer applies it", async () => {
+    mocked.TrimPreview.mockResolvedValue({ ids: [a.id, b.id], bytes: 1.5 * 1024 ** 3 });
+    await store.getState().chooseCacheLimit(1024 ** 3);
+    expect(mocked.TrimPreview).toHaveBeenCalledWith(1024 ** 3);
+    const question = store.getState().confirm!;
+    expect(question).toMatchObject({ title: "Free 1.50 GB by deleting 2 songs?", action: "Delete" });
+    expect(question.body).toBe("The songs you played longest ago leave your downloads. They download again if you play them.");
+    expect(mocked.TrimCache).not.toHaveBeenCalled();
+    expect(store.getState().cacheLimit).toBe(2 * 1024 ** 3);
+
+    mocked.TrimCache.mockResolvedValue([a.id, b.id]);
+    question.run();
+    await vi.waitFor(() => expect([...store.getState().downloaded]).toEqual([c.id]));
+    expect(store.getState().cacheLimit).toBe(1024 ** 3);
+    expect(localStorage.getItem("cacheLimit")).toBe(String(1024 ** 3));
+  });
+
+  test("a limit that deletes nothing applies at once", async () => {
+    mocked.TrimPreview.mockResolvedValue({ ids: [], bytes: 0 });
+    await store.getState().chooseCacheLimit(0);
+    expect(store.getState().confirm).toBeNull();
+    expect(store.getState().cacheLimit).toBe(0);
+    expect(mocked.TrimCache).toHaveBeenCalledWith(0);
+  });
+
+  test("the limit already set asks nothing of the backend", async () => {
+    await store.getState().chooseCacheLimit(2 * 1024 ** 3);
+    expect(mocked.TrimPreview).not.toHaveBeenCalled();
+    expect(mocked.TrimCache).not.toHaveBeenCalled();
+  });
+
+  test("when the backend can't tell what would go, nothing changes and it says so", async () => {
+    mocked.TrimPreview.mockRejectedValue("Failed to fetch");
+    await store.getState().chooseCacheLimit(1024 ** 3);
+    expect(store.getState().notice).toBe("Couldn't free up space: Failed to fetch");
+    expect(store.getState().cacheLimit).toBe(2 * 1024 ** 3);
+    expect(store.getState().confirm).toBeNull();
+  });
+});
+
 describe("playlists", () => {
   test("createPlaylist appends a playlist with a version-4 UUID", () => {
     const first = store.getState().createPlaylist("Drive");

@@ -19,7 +19,8 @@ import { leftOutNotice } from "./libraryChecks";
 import { appended, changesSince, IdMap, IdSet, withoutIds } from "./idCollections";
 import { savePreference, storedCacheLimit, storedPlayMode, type PlayMode } from "./preferences";
 import { nextTask } from "./slices";
-import type { ImportedPlaylist, Song } from "./records";
+import { formatCount, formatSize } from "./format";
+import type { ImportedPlaylist, Song, TrimPlan } from "./records";
 
 export type { Playlist, SongMap } from "./library";
 export { IdMap, IdSet } from "./idCollections";
@@ -79,6 +80,9 @@ export interface AppState {
   setPlaying: (playing: boolean) => void;
   setMode: (mode: PlayMode) => void;
   setCacheLimit: (bytes: number) => Promise<void>;
+  /** The person's choice of a limit: applied at once when it deletes
+   * nothing, else asked first, naming what it deletes. */
+  chooseCacheLimit: (bytes: number) => Promise<void>;
   step: (offset: number) => void;
   /** Sets a playlist's import progress, or removes it when no total is given. */
   setImportProgress: (playlistId: string, total?: number, done?: number) => void;
@@ -218,6 +222,26 @@ export function createAppStore(): AppStore {
         } catch (reason) {
           set({ notice: `Couldn't free up space: ${message(reason)}` });
         }
+      },
+
+      chooseCacheLimit: async (bytes) => {
+        if (bytes === get().cacheLimit) return;
+        let plan: TrimPlan;
+        try {
+          plan = await backend.TrimPreview(bytes);
+        } catch (reason) {
+          set({ notice: `Couldn't free up space: ${message(reason)}` });
+          return;
+        }
+        if (plan.ids.length === 0) return get().setCacheLimit(bytes);
+        set({
+          confirm: {
+            title: `Free ${formatSize(plan.bytes)} by deleting ${formatCount(plan.ids.length)}?`,
+            body: "The songs you played longest ago leave your downloads. They download again if you play them.",
+            action: "Delete",
+            run: () => void get().setCacheLimit(bytes),
+          },
+        });
       },
 
       setImportProgress: (playlistId, total, done = 0) =>
