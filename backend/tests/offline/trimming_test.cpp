@@ -98,7 +98,7 @@ TEST(TrimPreview, NamesWhatTheTrimWouldRemoveAndRemovesNothing) {
     } cases[] = {
         {"no limit", 0, {}},
         {"everything fits", 600, {}},
-        {"the oldest until the rest fits", 250, {{"AAAAAAAAAAA", "BBBBBBBBBBB"}, 300}},
+        {"the oldest until the rest fits", 300, {{"AAAAAAAAAAA", "BBBBBBBBBBB"}, 300}},
         {"all of them for a limit below the newest", 10, {{"AAAAAAAAAAA", "BBBBBBBBBBB", "CCCCCCCCCCC"}, 600}},
     };
     for (const Case& c : cases) {
