@@ -72,29 +72,33 @@ describe("with ffmpeg missing", { timeout: 90_000 }, () => {
   afterEach(() => rmSync(tools, { recursive: true, force: true }));
   const ffmpegAt = () => join(tools, "ffmpeg");
 
-  test("the screen names it, and a failed install shows the backend's message and Try again", async ({ page, mervo }) => {
+  // This platform has no installer the app may run without a password: the
+  // screen shows the package manager's command for the missing tool instead.
+  test("the screen names it with the command that installs it, and Check again says it is still missing", async ({
+    page,
+    mervo,
+  }) => {
     const server = await mervo({ env: { FFMPEG_PATH: ffmpegAt() } });
     await openFirstScreen(page, server.address);
     await expect(page.getByText(/^Mervo uses/).textContent()).resolves.toBe(
-      "Mervo uses ffmpeg to find and play music. Install it now? This can take a few minutes.",
+      "Mervo uses ffmpeg to find and play music. Install it with this command in a terminal, then check again.",
     );
+    await expect(page.locator("code").textContent()).resolves.toBe("sudo apt install ffmpeg");
+    expect(await page.getByRole("button", { name: /^(Install|Try again)$/ }).count()).toBe(0);
     await page.screenshot({ path: join(resultsDir, "setup-screen.png") });
-    await page.getByRole("button", { name: "Install" }).click();
-    // This platform has no installer the app may run without a password.
-    await expect(page.getByRole("alert").textContent()).resolves.toMatch(/^Mervo can't install yt-dlp and ffmpeg here\./);
-    await page.getByRole("button", { name: "Try again" }).waitFor();
+    await page.getByRole("button", { name: "Check again" }).click();
+    await expect(page.getByRole("alert").textContent()).resolves.toBe("ffmpeg still can't be found.");
     await page.screenshot({ path: join(resultsDir, "setup-screen-failed.png") });
     expect(await sidebar(page).count()).toBe(0);
   });
 
-  test("an install that finds the tool in place shows the main frame", async ({ page, mervo }) => {
+  test("Check again once the tool is in place shows the main frame", async ({ page, mervo }) => {
     const server = await mervo({ env: { FFMPEG_PATH: ffmpegAt() } });
     await openFirstScreen(page, server.address);
-    // The tool arrives while the screen shows, as an install elsewhere would
-    // put it; the backend checks afresh before it installs anything.
+    // The tool arrives while the screen shows, as the person's install would put it.
     writeFileSync(ffmpegAt(), "#!/bin/sh\n");
     chmodSync(ffmpegAt(), 0o755);
-    await page.getByRole("button", { name: "Install" }).click();
+    await page.getByRole("button", { name: "Check again" }).click();
     await sidebar(page).waitFor();
   });
 

@@ -72,7 +72,7 @@ test("a release with a bad signature is refused, and the button then opens the d
   await failed.click();
   expect((await opened).status()).toBe(200);
   expect(desktop.openedAddresses()).toEqual([host.env.MERVO_UPDATE_SERVER]);
-  await expect(failed.getAttribute("title")).resolves.toBe(`Opens ${new URL(host.env.MERVO_UPDATE_SERVER!).host}`);
+  await expect(failed.getAttribute("title")).resolves.toBe(`Opens ${new URL(host.env.MERVO_UPDATE_SERVER!).hostname}`);
 });
 
 test("with the same version on the server the version line shows", updateTime, async ({ page, mervo }) => {
@@ -81,5 +81,6 @@ test("with the same version on the server the version line shows", updateTime, a
   await openFrame(page, server.address);
   await sidebar(page).getByText("Version 0.1.0").waitFor();
   await sidebar(page).getByRole("button", { name: "Check for updates" }).click();
+  await sidebar(page).getByRole("status").getByText("Mervo is up to date").waitFor();
   await expect.poll(() => host!.requests.filter((path) => path.startsWith("/manifest")).length).toBe(2);
 });

@@ -6,6 +6,7 @@ import {
   downloadRules,
   foundSong,
   keepScreenshot,
+  rowBrightness,
   rowTitles,
   searchRule,
   setYtDlpRules,
@@ -25,6 +26,20 @@ test("the home view greets with an empty shelf when nothing is saved", { timeout
   await keepScreenshot(page, "home-empty");
   await view.getByRole("button", { name: "Search songs" }).click();
   await page.getByRole("searchbox", { name: "Search songs" }).waitFor();
+});
+
+test("the playlist header's glow fades out at the header's edge instead of ending in a seam", { timeout: 60_000 }, async ({ page, mervo }) => {
+  const songs = [1, 2].map((n) => song(n, inject("thumbnailBase")));
+  const server = await mervo({ library: libraryText([playlist("Glow", songs)], songs) });
+  await openFrame(page, server.address);
+  await playlistEntry(page, "Glow").click();
+  const header = viewArea(page).locator("header");
+  await header.getByRole("heading", { name: "Glow" }).waitFor();
+  const box = (await header.boundingBox())!;
+  // Across the edge, under the glow and clear of the cover and its shadow.
+  const rows = await rowBrightness(page, { x: box.x + 340, y: Math.round(box.y + box.height) - 4, width: 200, height: 8 });
+  const steps = rows.slice(1).map((row, i) => Math.abs(row - rows[i]!));
+  expect(Math.max(...steps), `row brightness ${rows.map((r) => r.toFixed(1)).join(" ")}`).toBeLessThan(1.5);
 });
 
 test(
@@ -125,7 +140,15 @@ test(
     expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
     await navEntry(page, "Downloads").click();
     await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
+    // Asked first, naming what goes: cancelling deletes nothing.
     await limit.selectOption({ label: "1 GB" });
+    const question = page.getByRole("dialog", { name: "Free 1.17 GB by deleting 2 songs?" });
+    await question.getByRole("button", { name: "Cancel" }).click();
+    await question.waitFor({ state: "detached" });
+    expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
+    await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
+    await limit.selectOption({ label: "1 GB" });
+    await question.getByRole("button", { name: "Delete", exact: true }).click();
     await viewArea(page).getByText(/^2 songs · 600\.0 MB on disk$/).waitFor();
     await expect.poll(() => rowTitles(page)).toEqual([old[2]!.title, first.title]);
     await keepScreenshot(page, "downloads");

@@ -18,6 +18,7 @@
 #include "media/ytdlp.hpp"
 #include "offline/downloads.hpp"
 #include "offline/library_file.hpp"
+#include "offline/trimming.hpp"
 #include "stream/resolve.hpp"
 #include "stream/stream_cache.hpp"
 
@@ -78,6 +79,11 @@ public:
     // same search and the same scoring, so the page can show why a song was
     // chosen and offer the others.
     Result<TrackCandidates> MatchCandidates(const Track& track);
+    // What TrimCache would remove at this limit, removing nothing.
+    TrimPlan TrimPreview(std::int64_t cacheLimit);
+    // Where Mervo can't install the missing tools itself, the command that a
+    // person runs to install them; empty where it can.
+    std::string ManualInstallCommand();
 
     // ---- Internal operations -------------------------------------------------
     void startup(Shell* shell);

@@ -40,6 +40,8 @@ std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::stri
 
 std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) { return trimCache(cacheLimit, ""); }
 
+TrimPlan App::TrimPreview(std::int64_t cacheLimit) { return planTrim(audioDir, cacheMu, cacheLimit); }
+
 Result<std::string> App::LoadLibrary() { return loadLibrary(dataDir); }
 
 namespace {

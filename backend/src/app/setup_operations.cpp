@@ -11,6 +11,8 @@ std::vector<std::string> App::MissingTools() { return missingTools(tools()); }
 
 Status App::InstallTools() { return installTools(tools(), setupMu); }
 
+std::string App::ManualInstallCommand() { return manualInstallCommand(missingTools(tools()), hostPlatformKey()); }
+
 void App::updateYtDlp() { refreshYtDlp(ytDlp, dataDir, setupMu); }
 
 }  // namespace mervo

@@ -65,6 +65,7 @@ Json toJson(const TrackCandidates& candidates) {
                 {"chosen", candidates.chosen ? Json(*candidates.chosen) : Json(nullptr)},
                 {"match", toJson(candidates.match)}};
 }
+Json toJson(const TrimPlan& plan) { return Json{{"ids", toJson(plan.ids)}, {"bytes", plan.bytes}}; }
 
 Result<std::string> fromJson(const Json& value, std::string*) {
     if (value.is_null()) return std::string();

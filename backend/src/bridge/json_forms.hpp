@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "core/records.hpp"
 #include "import/matching.hpp"
+#include "offline/trimming.hpp"
 
 namespace mervo {
 
@@ -23,6 +24,7 @@ Json toJson(const ImportedPlaylist& playlist);
 Json toJson(const VersionInfo& version);
 Json toJson(const ScoredCandidate& candidate);
 Json toJson(const TrackCandidates& candidates);
+Json toJson(const TrimPlan& plan);
 // Outside text (a tool's output, a file's bytes, a file name) need not be
 // valid UTF-8, and JSON must be: invalid bytes become U+FFFD. Valid text (the
 // usual case) is moved in whole, as a library document of megabytes is.

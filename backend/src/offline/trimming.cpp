@@ -33,6 +33,20 @@ std::pair<std::vector<file>, std::int64_t> songFiles(const std::filesystem::path
     return {std::move(files), total};
 }
 
+// Offers the oldest songs to `remove` until the rest fits the limit, never
+// the protected one; a song that `remove` refuses keeps its weight, so a
+// newer one is offered in its place.
+template <class Remove>
+void removeOldest(const std::filesystem::path& audioDir, std::int64_t cacheLimit, const std::string& protectedID,
+                  Remove remove) {
+    auto [files, total] = songFiles(audioDir);
+    for (const file& song : files) {
+        if (total <= cacheLimit) break;
+        if (song.id == protectedID) continue;
+        if (remove(song)) total -= song.size;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> trimSongs(const std::filesystem::path& audioDir, std::mutex& cacheMu, std::int64_t cacheLimit,
@@ -40,20 +54,29 @@ std::vector<std::string> trimSongs(const std::filesystem::path& audioDir, std::m
     std::vector<std::string> removed;
     if (cacheLimit <= 0) return removed;
     std::lock_guard lock(cacheMu);
-
-    auto [files, total] = songFiles(audioDir);
-    for (const file& song : files) {
-        if (total <= cacheLimit) break;
-        if (song.id == protectedID) continue;
+    removeOldest(audioDir, cacheLimit, protectedID, [&](const file& song) {
         if (auto gone = removeFile(songPath(audioDir, song.id)); !gone) {
             // Left in place; a newer song may go instead.
             logf("evict {}: {}", song.id, gone.error().message());
-            continue;
+            return false;
         }
         removed.push_back(song.id);
-        total -= song.size;
-    }
+        return true;
+    });
     return removed;
+}
+
+TrimPlan planTrim(const std::filesystem::path& audioDir, std::mutex& cacheMu, std::int64_t cacheLimit) {
+    TrimPlan plan;
+    if (cacheLimit <= 0) return plan;
+    // A trim running now would change the folder under the listing.
+    std::lock_guard lock(cacheMu);
+    removeOldest(audioDir, cacheLimit, "", [&](const file& song) {
+        plan.ids.push_back(song.id);
+        plan.bytes += song.size;
+        return true;
+    });
+    return plan;
 }
 
 }  // namespace mervo

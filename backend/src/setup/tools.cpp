@@ -38,6 +38,40 @@ const std::vector<Installer>& installers() {
     return table;
 }
 
+const Installer* installerFor(std::string_view platform) {
+    for (const Installer& row : installers()) {
+        if (row.platform == platform) return &row;
+    }
+    return nullptr;
+}
+
+// A package manager that a person runs in a terminal where Mervo has no
+// installer of its own, and the names its repositories give the tools.
+struct PackageManager {
+    std::string_view program;
+    std::string_view install;  // the command line up to the packages
+    std::string_view ytDlp;
+    std::string_view ffmpeg;
+};
+
+// Debian's first: it is also the answer when none of them is found.
+const std::vector<PackageManager>& packageManagers() {
+    static const std::vector<PackageManager> table{
+        {"apt", "sudo apt install", "yt-dlp", "ffmpeg"},
+        {"dnf", "sudo dnf install", "yt-dlp", "ffmpeg-free"},
+        {"pacman", "sudo pacman -S", "yt-dlp", "ffmpeg"},
+        {"zypper", "sudo zypper install", "yt-dlp", "ffmpeg"},
+    };
+    return table;
+}
+
+const PackageManager& machinePackageManager() {
+    for (const PackageManager& row : packageManagers()) {
+        if (lookPath(row.program)) return row;
+    }
+    return packageManagers().front();
+}
+
 // The package id of a tool on a platform, from wingetPackages.
 std::string_view packageFor(std::string_view platform, std::string_view tool) {
     for (const auto& row : wingetPackages) {
@@ -59,16 +93,13 @@ std::vector<std::string> missingTools(const ToolPrograms& tools) {
 
 Result<std::vector<std::vector<std::string>>> installCommands(const std::vector<std::string>& missing,
                                                               std::string_view platform) {
-    const Installer* installer = nullptr;
-    for (const Installer& row : installers()) {
-        if (row.platform == platform) installer = &row;
-    }
+    const Installer* installer = installerFor(platform);
     if (!installer) {
         // Linux package managers ask for a password, which a window can't
         // answer; the user runs the one command instead.
-        return fail(
-            "Mervo can't install yt-dlp and ffmpeg here. Install them with your package manager "
-            "(on Debian: sudo apt install yt-dlp ffmpeg), then try again");
+        return fail(fmt::format(
+            "Mervo can't install {} here. Install {} with your package manager ({}), then try again",
+            joinedNames(missing), missing.size() > 1 ? "them" : "it", manualInstallCommand(missing, platform)));
     }
     auto program = lookPath(installer->program);
     if (!program) return failBecause(std::string(installer->unavailable), program.error());
@@ -82,6 +113,17 @@ Result<std::vector<std::vector<std::string>>> installCommands(const std::vector<
         commands.push_back(std::move(line));
     }
     return commands;
+}
+
+std::string manualInstallCommand(const std::vector<std::string>& missing, std::string_view platform) {
+    if (missing.empty() || installerFor(platform)) return {};
+    const PackageManager& manager = machinePackageManager();
+    std::string command(manager.install);
+    for (const std::string& tool : missing) {
+        command += ' ';
+        command += tool == "yt-dlp" ? manager.ytDlp : manager.ffmpeg;
+    }
+    return command;
 }
 
 std::string lastLine(std::string_view output, std::string_view runError) {

@@ -28,6 +28,12 @@ std::vector<std::string> missingTools(const ToolPrograms& tools);
 Result<std::vector<std::vector<std::string>>> installCommands(const std::vector<std::string>& missing,
                                                               std::string_view platform);
 
+// Where the platform has no installer that Mervo may run without a password,
+// the command that installs the missing tools with the machine's package
+// manager, for a person to run in a terminal (Debian's when none is found);
+// empty where Mervo installs them itself, or when nothing is missing.
+std::string manualInstallCommand(const std::vector<std::string>& missing, std::string_view platform);
+
 // One line that says how a tool's run ended: the last non-blank line of its
 // output, else the text of its run error.
 std::string lastLine(std::string_view output, std::string_view runError);

@@ -90,5 +90,27 @@ TEST(TrimCache, ASongThatResistsIsLoggedAndANewerOneGoes) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
+TEST(TrimPreview, NamesWhatTheTrimWouldRemoveAndRemovesNothing) {
+    struct Case {
+        const char* name;
+        std::int64_t limit;
+        TrimPlan plan;
+    } cases[] = {
+        {"no limit", 0, {}},
+        {"everything fits", 600, {}},
+        {"the oldest until the rest fits", 300, {{"AAAAAAAAAAA", "BBBBBBBBBBB"}, 300}},
+        {"all of them for a limit below the newest", 10, {{"AAAAAAAAAAA", "BBBBBBBBBBB", "CCCCCCCCCCC"}, 600}},
+    };
+    for (const Case& c : cases) {
+        AudioFolder folder;
+        folder.add("CCCCCCCCCCC.m4a", 300, 1);
+        folder.add("AAAAAAAAAAA.m4a", 100, 30);
+        folder.add("BBBBBBBBBBB.m4a", 200, 20);
+        EXPECT_EQ(folder.app().TrimPreview(c.limit), c.plan) << c.name;
+        EXPECT_EQ(folder.app().Downloaded().size(), 3u) << c.name;
+        EXPECT_EQ(folder.app().TrimCache(c.limit), c.plan.ids) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace mervo

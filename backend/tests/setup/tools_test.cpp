@@ -161,8 +161,44 @@ TEST(InstallTools, OtherPlatformsUseTheirOwnPackageManager) {
     auto linux = installCommands({"ffmpeg"}, "linux");
     ASSERT_FALSE(linux);
     EXPECT_EQ(linux.error().message(),
-              "Mervo can't install yt-dlp and ffmpeg here. Install them with your package manager "
-              "(on Debian: sudo apt install yt-dlp ffmpeg), then try again");
+              "Mervo can't install ffmpeg here. Install it with your package manager (sudo apt install ffmpeg), then "
+              "try again");
+}
+
+TEST(ManualInstallCommand, NamesOnlyTheMissingToolsInTheMachinesPackageManager) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
+    using Tools = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        const char* packageManager;  // put on the search path; none when empty
+        Tools missing;
+        std::string_view platform;
+        const char* command;
+    } cases[] = {
+        {"no package manager found: Debian's", "", {"ffmpeg"}, "linux", "sudo apt install ffmpeg"},
+        {"both missing, in order", "apt", {"yt-dlp", "ffmpeg"}, "linux", "sudo apt install yt-dlp ffmpeg"},
+        {"Fedora's own ffmpeg package", "dnf", {"ffmpeg"}, "linux", "sudo dnf install ffmpeg-free"},
+        {"Arch", "pacman", {"yt-dlp"}, "linux", "sudo pacman -S yt-dlp"},
+        {"nothing missing", "apt", {}, "linux", ""},
+        {"Windows installs them itself", "apt", {"ffmpeg"}, "windows", ""},
+        {"macOS installs them itself", "", {"yt-dlp"}, "darwin", ""},
+    };
+    for (const Case& c : cases) {
+        ToolMachine machine;
+        if (*c.packageManager) ToolMachine::addTool(machine.root() / "bin" / c.packageManager);
+        EXPECT_EQ(manualInstallCommand(c.missing, c.platform), c.command) << c.name;
+    }
+}
+
+TEST(ManualInstallCommand, FollowsWhatIsMissingNow) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
+    ToolMachine machine;
+    ToolMachine::addTool(machine.root() / "bin" / "apt");
+    ToolMachine::addTool(machine.links() / "yt-dlp");
+    auto app = NewApp();
+    EXPECT_EQ(app->ManualInstallCommand(), hostPlatformKey() == "linux" ? "sudo apt install ffmpeg" : "");
+    ToolMachine::addTool(machine.links() / "ffmpeg");
+    EXPECT_EQ(app->ManualInstallCommand(), "");
 }
 
 }  // namespace

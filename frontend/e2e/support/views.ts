@@ -63,3 +63,31 @@ export async function keepScreenshot(target: Page | Locator, name: string) {
   mkdirSync(dir, { recursive: true });
   await target.screenshot({ path: join(dir, `${name}.png`), animations: "disabled", timeout: 90_000 });
 }
+
+/** The mean brightness (0 to 255) of each row of pixels in a part of the
+ * page, as drawn with entrances ended. The screenshot is read back in a
+ * blank page of the same browser, whose canvas decodes it. */
+export async function rowBrightness(
+  page: Page,
+  clip: { x: number; y: number; width: number; height: number },
+): Promise<number[]> {
+  const png = await page.screenshot({ clip, animations: "disabled" });
+  const reader = await page.context().newPage();
+  try {
+    return await reader.evaluate(async (base64) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${base64}`;
+      await image.decode();
+      const context = new OffscreenCanvas(image.width, image.height).getContext("2d")!;
+      context.drawImage(image, 0, 0);
+      const { data, width, height } = context.getImageData(0, 0, image.width, image.height);
+      return Array.from({ length: height }, (_, y) => {
+        let sum = 0;
+        for (let i = y * width * 4; i < (y + 1) * width * 4; i += 4) sum += data[i]! + data[i + 1]! + data[i + 2]!;
+        return sum / (3 * width);
+      });
+    }, png.toString("base64"));
+  } finally {
+    await reader.close();
+  }
+}

@@ -1,5 +1,6 @@
 import { LucideProvider } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { FaultBoundary } from "../components/FaultBoundary";
 import { loadLibraryOnce } from "../store/appStore";
 import { missingToolsOnce } from "../setup/toolCheck";
 import { MainFrame } from "./MainFrame";
@@ -7,7 +8,8 @@ import { FrameSlotsProvider, type FrameSlots } from "./slots";
 
 /** Waits for the library and the tool check, then shows the set-up screen or
  * the main frame. Until both have settled the window stays an empty
- * background, so the frame never appears half filled. */
+ * background, so the frame never appears half filled. A fault that no part
+ * of the frame caught shows as a message rather than an empty window. */
 export function AppRoot({ slots = {} }: { slots?: FrameSlots }) {
   const [ready, setReady] = useState(false);
   const [missing, setMissing] = useState<string[]>([]);
@@ -29,7 +31,9 @@ export function AppRoot({ slots = {} }: { slots?: FrameSlots }) {
   } else content = <MainFrame />;
   return (
     <FrameSlotsProvider value={slots}>
-      <LucideProvider strokeWidth={1.5}>{content}</LucideProvider>
+      <LucideProvider strokeWidth={1.5}>
+        <FaultBoundary place="the window">{content}</FaultBoundary>
+      </LucideProvider>
     </FrameSlotsProvider>
   );
 }

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { beforeEach, describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test, vi } from "vitest";
 import { appStore } from "../store/appStore";
 import { resetAppStore } from "../test/resetAppStore";
 import { seedStore } from "../test/seedStore";
@@ -126,6 +126,32 @@ describe("the view area", () => {
     expect(viewArea()).not.toBe(first);
     expect(viewArea().scrollTop).toBe(0);
     expect(viewArea().textContent).toBe("playlist p2");
+  });
+
+  test("a fault while drawing a view shows its message there, and the rest of the window keeps working", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let broken = true;
+    const BrokenPlaylist = ({ id }: { id: string }) => {
+      if (broken) throw new TypeError("Cannot read properties of undefined (reading 'length')");
+      return <p>playlist {id}</p>;
+    };
+    appStore.setState({ playlists, view: { kind: "playlist", id: "p1" } });
+    render(
+      <FrameSlotsProvider value={{ ...slots, playlistView: BrokenPlaylist }}>
+        <MainFrame />
+      </FrameSlotsProvider>,
+    );
+    const alert = within(viewArea()).getByRole("alert");
+    expect(alert.textContent).toContain("Something went wrong in this view.");
+    expect(alert.textContent).toContain("Cannot read properties of undefined (reading 'length')");
+
+    broken = false;
+    fireEvent.click(within(alert).getByRole("button", { name: "Try again" }));
+    expect(viewArea().textContent).toBe("playlist p1");
+    broken = true;
+    fireEvent.click(playlistList().getByRole("button", { name: /Night/ }));
+    fireEvent.click(navigation().getByRole("button", { name: "Listen now" }));
+    expect(viewArea().textContent).toBe("home view");
   });
 
   test("deleting the playlist on screen goes back home", () => {

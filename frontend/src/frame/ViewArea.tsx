@@ -1,3 +1,4 @@
+import { FaultBoundary } from "../components/FaultBoundary";
 import { useAppStore, type View } from "../store/appStore";
 import { Slot, useFrameSlots, type FrameSlots } from "./slots";
 
@@ -21,14 +22,17 @@ function ViewContent({ view, slots }: { view: View; slots: FrameSlots }) {
 }
 
 /** The scrolling area of the main panel. The space below the content lets
- * the end of every list scroll clear of the player bar. */
+ * the end of every list scroll clear of the player bar. A fault while
+ * drawing a view shows in the view's place; opening another view leaves it. */
 export function ViewArea() {
   const view = useAppStore((s) => s.view);
   const slots = useFrameSlots();
   return (
     <div key={viewKey(view)} data-testid="view-area" className="h-full overflow-y-auto">
       <div className="pb-36">
-        <ViewContent view={view} slots={slots} />
+        <FaultBoundary place="this view">
+          <ViewContent view={view} slots={slots} />
+        </FaultBoundary>
       </div>
     </div>
   );

@@ -133,6 +133,26 @@ describe("ImportPreviewDialog", () => {
     expect(mocked.Match).not.toHaveBeenCalled();
   });
 
+  /** The texts that the dialog's words took while something ran. */
+  async function wordsDuring(action: () => void): Promise<string[]> {
+    const texts: string[] = [];
+    const observer = new MutationObserver((records) =>
+      records.forEach((record) => record.type === "characterData" && texts.push(record.target.textContent ?? "")),
+    );
+    observer.observe(screen.getByRole("dialog"), { subtree: true, characterData: true });
+    await act(async () => action());
+    observer.disconnect();
+    return texts;
+  }
+
+  test.for(["Cancel", "Import"])("closing with %s keeps the words on screen while the dialog leaves", async (how) => {
+    mocked.Match.mockRejectedValue("no match");
+    await open();
+    fireEvent.click(screen.getByText("Focus"));
+    const button = how === "Cancel" ? screen.getByRole("button", { name: "Cancel" }) : importButton();
+    await expect(wordsDuring(() => fireEvent.click(button))).resolves.toEqual([]);
+  });
+
   test("importing closes the preview and creates the chosen playlists only", async () => {
     mocked.Match.mockRejectedValue("no match");
     await open();

@@ -1,5 +1,5 @@
 import { Import } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { cn } from "../components/cn";
 import { DialogDescription, DialogFrame, DialogTitle, dialogSurface } from "../components/Dialog";
 import { PillButton } from "../components/PillButton";
@@ -78,9 +78,13 @@ const closePreview = () => appStore.setState({ pendingImport: null });
  * number format, tens of milliseconds). */
 export function ImportPreviewDialog() {
   const pending = useAppStore((s) => s.pendingImport);
+  // Keeps the words on screen while the dialog animates out, as the
+  // confirmation does: the files' totals, not those of no files.
+  const shown = useRef<ImportedPlaylist[] | null>(null);
+  if (pending) shown.current = pending;
   return (
     <DialogFrame open={pending !== null} onClose={closePreview} className={`${dialogSurface} sm:max-w-xl`}>
-      <ImportPreview pending={pending} />
+      <ImportPreview pending={shown.current} />
     </DialogFrame>
   );
 }

@@ -13,3 +13,6 @@ export function installState(installing: boolean, error: string): InstallState {
   if (installing) return "installing";
   return error !== "" ? "failed" : "fresh";
 }
+
+/** What "Check again" says while a tool is still missing. */
+export const stillMissing = (missing: readonly string[]) => `${missing.join(" and ")} still can't be found.`;

@@ -274,6 +274,56 @@ describe("setCacheLimit", () => {
   });
 });
 
+describe("chooseCacheLimit", () => {
+  beforeEach(() => {
+    store.setState({
+      cacheLimit: 2 * 1024 ** 3,
+      downloaded: IdSet.of([a.id, b.id, c.id]),
+      known: IdMap.of([a, b, c].map((s) => [s.id, s])),
+    });
+    mocked.TrimCache.mockResolvedValue([]);
+  });
+
+  test("a limit that deletes songs asks first, naming how many and how much; only the answer applies it", async () => {
+    mocked.TrimPreview.mockResolvedValue({ ids: [a.id, b.id], bytes: 1.5 * 1024 ** 3 });
+    await store.getState().chooseCacheLimit(1024 ** 3);
+    expect(mocked.TrimPreview).toHaveBeenCalledWith(1024 ** 3);
+    const question = store.getState().confirm!;
+    expect(question).toMatchObject({ title: "Free 1.50 GB by deleting 2 songs?", action: "Delete" });
+    expect(question.body).toBe("The songs you played longest ago leave your downloads. They download again if you play them.");
+    expect(mocked.TrimCache).not.toHaveBeenCalled();
+    expect(store.getState().cacheLimit).toBe(2 * 1024 ** 3);
+
+    mocked.TrimCache.mockResolvedValue([a.id, b.id]);
+    question.run();
+    await vi.waitFor(() => expect([...store.getState().downloaded]).toEqual([c.id]));
+    expect(store.getState().cacheLimit).toBe(1024 ** 3);
+    expect(localStorage.getItem("cacheLimit")).toBe(String(1024 ** 3));
+  });
+
+  test("a limit that deletes nothing applies at once", async () => {
+    mocked.TrimPreview.mockResolvedValue({ ids: [], bytes: 0 });
+    await store.getState().chooseCacheLimit(0);
+    expect(store.getState().confirm).toBeNull();
+    expect(store.getState().cacheLimit).toBe(0);
+    expect(mocked.TrimCache).toHaveBeenCalledWith(0);
+  });
+
+  test("the limit already set asks nothing of the backend", async () => {
+    await store.getState().chooseCacheLimit(2 * 1024 ** 3);
+    expect(mocked.TrimPreview).not.toHaveBeenCalled();
+    expect(mocked.TrimCache).not.toHaveBeenCalled();
+  });
+
+  test("when the backend can't tell what would go, nothing changes and it says so", async () => {
+    mocked.TrimPreview.mockRejectedValue("Failed to fetch");
+    await store.getState().chooseCacheLimit(1024 ** 3);
+    expect(store.getState().notice).toBe("Couldn't free up space: Failed to fetch");
+    expect(store.getState().cacheLimit).toBe(2 * 1024 ** 3);
+    expect(store.getState().confirm).toBeNull();
+  });
+});
+
 describe("playlists", () => {
   test("createPlaylist appends a playlist with a version-4 UUID", () => {
     const first = store.getState().createPlaylist("Drive");
@@ -641,6 +691,46 @@ describe("the library", () => {
     store.getState().createPlaylist("One");
     await vi.advanceTimersByTimeAsync(1000);
     expect(mocked.SaveLibrary).not.toHaveBeenCalled();
+  });
+
+  test("a damaged playlist or song is left out, the rest kept with what this build does not know, and it says so once", async () => {
+    const doubtful = [{ track: { uri: "u", title: "T", artist: "A", duration: 1 }, song: c }];
+    mocked.LoadLibrary.mockResolvedValue(
+      JSON.stringify({
+        playlists: [
+          { id: "p1", name: "Without songs" },
+          { id: "p2", name: "Mixed", songs: [a, { id: "x", title: 3 }, null, b], doubtful, "odd \"key\"": 1 },
+          { name: "No id", songs: [] },
+          { id: "p2", name: "Same id again", songs: [] },
+          "not a playlist",
+        ],
+        known: { [a.id]: a, [b.id]: c, "ddddddddddd": { id: "ddddddddddd" } },
+      }),
+    );
+    mocked.Downloaded.mockResolvedValue([a.id]);
+    const notices: (string | null)[] = [];
+    store.subscribe((state, previous) => state.notice !== previous.notice && notices.push(state.notice));
+    await libraryLoader(store)();
+
+    expect(notices).toEqual(["Couldn't read all of your library: left out 3 playlists and 4 songs that were damaged"]);
+    const s = store.getState();
+    expect(s.playlists.map((p) => [p.id, p.songs.map((x) => x.id)])).toEqual([
+      ["p1", []],
+      ["p2", [a.id, b.id]],
+    ]);
+    expect([...s.known]).toEqual([[a.id, a]]);
+
+    store.getState().createPlaylist("New");
+    await vi.advanceTimersByTimeAsync(250);
+    const saved = JSON.parse(savedTexts()[0]!);
+    expect(saved.playlists[1]).toEqual({ id: "p2", name: "Mixed", songs: [a, b], doubtful, "odd \"key\"": 1 });
+  });
+
+  test("a sound library says nothing", async () => {
+    mocked.LoadLibrary.mockResolvedValue(document);
+    mocked.Downloaded.mockResolvedValue([]);
+    await libraryLoader(store)();
+    expect(store.getState().notice).toBeNull();
   });
 
   test("missing or null members count as empty", async () => {

@@ -11,18 +11,20 @@ import {
   libraryDocumentInSlices,
   newPlaylistId,
   parseLibrary,
-  type Library,
+  type LibraryReading,
   type Playlist,
   type SongMap,
 } from "./library";
+import { leftOutNotice } from "./libraryChecks";
 import { appended, changesSince, IdMap, IdSet, withoutIds } from "./idCollections";
 import { savePreference, storedCacheLimit, storedPlayMode, storedRepeat, storedShuffle, type PlayMode } from "./preferences";
 import * as order from "../player/playOrder";
 import type { PlayOrder, Repeat } from "../player/playOrder";
 import { nextTask } from "./slices";
 import { DownloadQueue } from "./downloadQueue";
+import { formatCount, formatSize } from "./format";
 import { movedItems, playlistNameRule } from "./libraryEdits";
-import type { ImportedPlaylist, Song } from "./records";
+import type { ImportedPlaylist, Song, TrimPlan } from "./records";
 
 export type { Playlist, SongMap } from "./library";
 export { IdMap, IdSet } from "./idCollections";
@@ -124,6 +126,9 @@ export interface AppState {
   setPlaying: (playing: boolean) => void;
   setMode: (mode: PlayMode) => void;
   setCacheLimit: (bytes: number) => Promise<void>;
+  /** The person's choice of a limit: applied at once when it deletes
+   * nothing, else asked first, naming what it deletes. */
+  chooseCacheLimit: (bytes: number) => Promise<void>;
   step: (offset: number) => void;
   /** Sets a playlist's import progress, or removes it when no total is given. */
   setImportProgress: (playlistId: string, total?: number, done?: number) => void;
@@ -384,6 +389,26 @@ export function createAppStore(): AppStore {
         }
       },
 
+      chooseCacheLimit: async (bytes) => {
+        if (bytes === get().cacheLimit) return;
+        let plan: TrimPlan;
+        try {
+          plan = await backend.TrimPreview(bytes);
+        } catch (reason) {
+          set({ notice: `Couldn't free up space: ${message(reason)}` });
+          return;
+        }
+        if (plan.ids.length === 0) return get().setCacheLimit(bytes);
+        set({
+          confirm: {
+            title: `Free ${formatSize(plan.bytes)} by deleting ${formatCount(plan.ids.length)}?`,
+            body: "The songs you played longest ago leave your downloads. They download again if you play them.",
+            action: "Delete",
+            run: () => void get().setCacheLimit(bytes),
+          },
+        });
+      },
+
       setImportProgress: (playlistId, total, done = 0) =>
         set((s) => ({
           importing:
@@ -436,7 +461,7 @@ function subscribeSaver(store: AppStore) {
 
 /** The library from the backend's text. A library that cannot be read is
  * shown to the user and refused: saving over it would lose it. */
-async function readLibrary(store: AppStore): Promise<Library> {
+async function readLibrary(store: AppStore): Promise<LibraryReading> {
   try {
     return parseLibrary(await backend.LoadLibrary());
   } catch (reason) {
@@ -446,8 +471,10 @@ async function readLibrary(store: AppStore): Promise<Library> {
 }
 
 async function loadLibrary(store: AppStore) {
-  const [{ playlists, known }, ids] = await Promise.all([readLibrary(store), backend.Downloaded()]);
+  const [{ playlists, known, leftOut }, ids] = await Promise.all([readLibrary(store), backend.Downloaded()]);
   store.setState({ playlists, known, downloaded: IdSet.of(ids) });
+  const notice = leftOutNotice(leftOut);
+  if (notice !== null) store.getState().notify(notice);
   // Only now: the load itself must not write the file back.
   subscribeSaver(store);
 }

@@ -4,10 +4,10 @@
 
 import { keptFor } from "./kept";
 import { PiecedText, type TextPiece } from "./piecedText";
-import type { ImportedPlaylist, Song, Track, TrackCandidates, VersionInfo } from "./records";
+import type { ImportedPlaylist, Song, Track, TrackCandidates, TrimPlan, VersionInfo } from "./records";
 import { currentToken } from "./session";
 import { sliceBreaks } from "./slices";
-export type { ImportedPlaylist, Song, Track, TrackCandidates, VersionInfo } from "./records";
+export type { ImportedPlaylist, Song, Track, TrackCandidates, TrimPlan, VersionInfo } from "./records";
 
 async function failureText(response: Response): Promise<string> {
   try {
@@ -119,6 +119,9 @@ export const DownloadProgress = () => call<Record<string, number>>("DownloadProg
 export const Downloaded = () => call<string[]>("Downloaded");
 export const InstallTools = () => call<null>("InstallTools");
 export const LoadLibrary = () => call<string>("LoadLibrary");
+/** The command that installs the missing tools where Mervo can't install
+ * them itself; "" where it can. */
+export const ManualInstallCommand = () => call<string>("ManualInstallCommand");
 export const Match = (track: Track) => call<Song>("Match", track);
 /** The scored candidates behind `Match`'s answer, from the same search. */
 export const MatchCandidates = (track: Track) => call<TrackCandidates>("MatchCandidates", track);
@@ -135,6 +138,8 @@ export const SaveLibrary = (document: string | PiecedText) =>
 export const Search = (query: string) => call<Song[]>("Search", query);
 export const TrimCache = (cacheLimit: number) =>
   call<string[]>("TrimCache", cacheLimit);
+/** What TrimCache would remove at this limit; removes nothing. */
+export const TrimPreview = (cacheLimit: number) => call<TrimPlan>("TrimPreview", cacheLimit);
 export const Update = () => call<null>("Update");
 /** The update server's address, whose root is the manual download page. */
 export const UpdateServer = () => call<string>("UpdateServer");

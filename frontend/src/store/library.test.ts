@@ -8,10 +8,10 @@ function song(n: number, title = `Song ${n}`): Song {
 }
 
 /** The document as the page has always written it: JSON.stringify of the
- * playlists' own members and of the known songs in their order. */
+ * playlists, their own members first, and of the known songs in their order. */
 function writtenByStringify({ playlists, known }: Library): string {
   return JSON.stringify({
-    playlists: playlists.map(({ id, name, songs }) => ({ id, name, songs })),
+    playlists: playlists.map(({ id, name, songs, ...others }) => ({ id, name, songs, ...others })),
     known: Object.fromEntries(known),
   });
 }

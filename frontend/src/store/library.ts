@@ -3,6 +3,7 @@
 
 import { IdMap } from "./idCollections";
 import { keptFor } from "./kept";
+import { checkedKnown, checkedPlaylists, isPlainObject, type LeftOut } from "./libraryChecks";
 import type { Song, Track } from "./records";
 import { PiecedText, TextPiece } from "./piecedText";
 import { sliceBreaks } from "./slices";
@@ -48,23 +49,30 @@ export interface Library {
   known: SongMap;
 }
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
+/** A library as read from its file, with what the reading left out. */
+export interface LibraryReading extends Library {
+  leftOut: LeftOut;
 }
 
 /** Reads the document's text; "" is an empty library. Missing or null members
  * count as empty. A document that is not JSON, is null, or whose members have
  * the wrong shape is refused, so that the file is never overwritten by a save
- * that would lose what it holds. */
-export function parseLibrary(text: string): Library {
-  if (text === "") return { playlists: [], known: IdMap.of([]) };
+ * that would lose what it holds. Inside it, each playlist and song is
+ * checked, and those that can't be used are left out and counted. */
+export function parseLibrary(text: string): LibraryReading {
+  const leftOut: LeftOut = { playlists: 0, songs: 0 };
+  if (text === "") return { playlists: [], known: IdMap.of([]), leftOut };
   const document: unknown = JSON.parse(text);
   if (!isPlainObject(document)) throw new Error("the library is not an object");
   const playlists = document.playlists ?? [];
   const known = document.known ?? {};
   if (!Array.isArray(playlists)) throw new Error("the library's playlists are not a list");
   if (!isPlainObject(known)) throw new Error("the library's known songs are not an object");
-  return { playlists: playlists as Playlist[], known: IdMap.ofRecord(known as Record<string, Song>) };
+  return {
+    playlists: checkedPlaylists(playlists, leftOut),
+    known: IdMap.ofRecord(checkedKnown(known, leftOut)),
+    leftOut,
+  };
 }
 
 // Records are never changed in place, so the text written for a record stays
@@ -92,22 +100,27 @@ function listJson(list: unknown): string | undefined {
   return Array.isArray(list) ? `[${list.map(valueJson).join(",")}]` : JSON.stringify(list);
 }
 
+const otherJson = (value: unknown) => (Array.isArray(value) ? listJson(value) : valueJson(value));
+
 /** `"key":value`, or nothing when there is no value, as JSON.stringify
  * leaves such members out. */
 function member<T>(key: string, value: T, json: (value: T) => string | undefined = JSON.stringify): string[] {
   const text = value === undefined ? undefined : json(value);
-  return text === undefined ? [] : [`"${key}":${text}`];
+  return text === undefined ? [] : [`${JSON.stringify(key)}:${text}`];
 }
 
-/** One playlist's members, in the document's order; optional members only
- * when present. */
+const ownPlaylistMembers = new Set(["id", "name", "songs"]);
+
+/** One playlist's members: its own three first, then every other member in
+ * the order it has, also those that this build does not know, which a newer
+ * build may have written (optional members only when present). */
 function playlistJson(playlist: Playlist): string {
+  const others = Object.entries(playlist).filter(([key]) => !ownPlaylistMembers.has(key));
   return `{${[
     ...member("id", playlist.id),
     ...member("name", playlist.name),
     ...member("songs", playlist.songs, listJson),
-    ...member("notFound", playlist.notFound || undefined, listJson),
-    ...member("doubtful", playlist.doubtful || undefined, listJson),
+    ...others.flatMap(([key, value]) => member(key, value, otherJson)),
   ].join(",")}}`;
 }
 

@@ -47,6 +47,13 @@ export interface ImportedPlaylist {
   tracks: Track[];
 }
 
+/** The songs that a lower cache limit would remove, oldest first, and the
+ * bytes they take. */
+export interface TrimPlan {
+  ids: string[];
+  bytes: number;
+}
+
 export interface VersionInfo {
   current: string;
   /** "" when the update server could not be asked. */

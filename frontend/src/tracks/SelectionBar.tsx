@@ -7,7 +7,7 @@ import { appStore, isDownloaded, isDownloading, useAppStore } from "../store/app
 import type { Song } from "../store/records";
 import { deleteFromDisk } from "./deleteFromDisk";
 import { addSongsToNewPlaylist, addSongsWithNotice } from "./addSongs";
-import { selectionLabel } from "./selection";
+import { removalNote, selectionLabel } from "./selection";
 
 const barButtonClass =
   "inline-flex h-9 items-center gap-2 rounded-full px-4 text-sm transition duration-300 ease-spring hover:bg-white/10 active:scale-[0.97]";
@@ -44,9 +44,10 @@ function AddToPlaylistMenu({ songs }: { songs: readonly Song[] }) {
 /** Asks before the songs leave the playlist, then clears the selection. */
 export function askToRemove(playlistId: string, songs: readonly Song[], clear: () => void) {
   const { ask, removeFromPlaylist } = appStore.getState();
+  const downloaded = songs.filter((song) => isDownloaded(appStore.getState(), song.id)).length;
   ask({
     title: `Remove ${selectionLabel(songs)} from this playlist?`,
-    body: "They'll stay in your downloads.",
+    body: removalNote(songs.length, downloaded),
     action: "Remove",
     run: () => {
       for (const song of songs) removeFromPlaylist(playlistId, song.id);

@@ -61,16 +61,31 @@ describe("TrackList", { timeout: 30_000 }, () => {
   });
 
   test.each([
-    ["one song names its title", ["Song 2"], 'Remove "Song 2" from this playlist?'],
-    ["three songs name their number", ["Song 1", "Song 2", "Song 5"], "Remove 3 songs from this playlist?"],
-  ])("removing from a playlist: %s, then removes them and clears the selection", (_, titles, title) => {
-    seedStore({ playlists: [{ id: "p", name: "Mix", songs }] });
+    ["one song names its title", ["Song 2"], [], 'Remove "Song 2" from this playlist?', "You can add it again from search."],
+    ["one downloaded song", ["Song 1"], ["Song 1"], 'Remove "Song 1" from this playlist?', "It'll stay in your downloads."],
+    [
+      "three songs never downloaded",
+      ["Song 1", "Song 2", "Song 5"],
+      [],
+      "Remove 3 songs from this playlist?",
+      "You can add them again from search.",
+    ],
+    [
+      "three songs, two downloaded",
+      ["Song 1", "Song 2", "Song 5"],
+      ["Song 1", "Song 5"],
+      "Remove 3 songs from this playlist?",
+      "The 2 downloaded ones stay in your downloads.",
+    ],
+    ["two downloaded songs", ["Song 1", "Song 2"], ["Song 1", "Song 2"], "Remove 2 songs from this playlist?", "They'll stay in your downloads."],
+  ])("removing from a playlist: %s, then removes them and clears the selection", (_, titles, onDisk, title, note) => {
+    seedStore({ playlists: [{ id: "p", name: "Mix", songs }], downloaded: songs.filter((s) => onDisk.includes(s.title)) });
     const { rerender } = show({ songs, playlistId: "p" });
     titles.forEach(tick);
     expect(screen.getByRole("toolbar", { name: "Selection" }).textContent).toContain(`${titles.length} selected`);
     fireEvent.click(screen.getByRole("button", { name: "Remove from playlist" }));
     expect(question()).toBe(title);
-    expect(screen.getByRole("dialog").textContent).toContain("They'll stay in your downloads.");
+    expect(screen.getByRole("dialog").querySelector("p")?.textContent).toBe(note);
     fireEvent.click(screen.getByRole("button", { name: "Remove" }));
 
     const left = appStore.getState().playlists[0]!.songs;
@@ -125,6 +140,19 @@ describe("TrackList", { timeout: 30_000 }, () => {
     expect(screen.queryByRole("toolbar")).toBeNull();
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(screen.getByRole("checkbox", { name: "Select all" })).toHaveProperty("checked", false);
+  });
+
+  test("an Escape that cancels a confirmation keeps the selection; the next one clears it", () => {
+    seedStore({ playlists: [{ id: "p", name: "Mix", songs }] });
+    show({ songs, playlistId: "p" });
+    tick("Song 1");
+    tick("Song 2");
+    fireEvent.click(screen.getByRole("button", { name: "Remove from playlist" }));
+    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+    expect(appStore.getState().confirm).toBeNull();
+    expect(screen.getByRole("toolbar").textContent).toContain("2 selected");
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("toolbar")).toBeNull();
   });
 
   test("a song listed twice shows two rows that tick together", () => {

@@ -104,7 +104,9 @@ export function TrackList({ songs, playlistId, deletable = false, upNext, label 
 
   useEffect(() => {
     if (!anySelected) return;
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && clear();
+    // An Escape that closed something above the list (a confirmation, a
+    // menu) has done its work: the layer marks it handled.
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && !event.defaultPrevented && clear();
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
   }, [anySelected, clear]);

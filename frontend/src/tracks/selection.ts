@@ -6,6 +6,17 @@ export function selectionLabel(songs: readonly Song[]): string {
   return songs.length === 1 ? `"${songs[0]!.title}"` : `${songs.length} songs`;
 }
 
+/** What removing songs from a playlist leaves, in the question's words: the
+ * downloaded ones stay on disk, and songs never downloaded have nothing
+ * there to keep. */
+export function removalNote(count: number, downloaded: number): string {
+  if (downloaded === 0) return `You can add ${count === 1 ? "it" : "them"} again from search.`;
+  if (downloaded === count) return count === 1 ? "It'll stay in your downloads." : "They'll stay in your downloads.";
+  return downloaded === 1
+    ? "The downloaded one stays in your downloads."
+    : `The ${downloaded} downloaded ones stay in your downloads.`;
+}
+
 /** The rows whose id is selected, in row order. */
 export function selectedSongs(songs: readonly Song[], selected: ReadonlySet<string>): Song[] {
   return selected.size === 0 ? [] : songs.filter((song) => selected.has(song.id));

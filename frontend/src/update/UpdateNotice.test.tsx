@@ -98,3 +98,42 @@ test("a failed restart is reported and moves to the failed phase", async () => {
   expect(appStore.getState().notice).toBe("Restart failed: can't start /x/mervo: Permission denied");
   expect(updateButton().textContent).toBe("Update failed · download manually");
 });
+
+test.for([
+  ["0.1.0", "Mervo is up to date"],
+  ["", "Couldn't reach the update server"],
+])("a check that finds nothing new against %j says %s for a few seconds", async ([latest, outcome]) => {
+  await shown("0.1.0", latest!);
+  const status = screen.getByRole("status");
+  expect(status.textContent).toBe("Version 0.1.0");
+  vi.useFakeTimers();
+  try {
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Check for updates" })));
+    expect(status.textContent).toBe(outcome);
+    act(() => vi.advanceTimersByTime(3999));
+    expect(status.textContent).toBe(outcome);
+    act(() => vi.advanceTimersByTime(1));
+    expect(status.textContent).toBe("Version 0.1.0");
+  } finally {
+    vi.useRealTimers();
+  }
+});
+
+test("the manual download's tooltip names the host without its port", async () => {
+  mocked.UpdateServer.mockResolvedValue("http://127.0.0.1:8443/");
+  await shown("0.1.0", "0.2.0");
+  mocked.Update.mockRejectedValueOnce("download failed: 404 Not Found");
+  await act(async () => fireEvent.click(updateButton()));
+  expect(updateButton().title).toBe("Opens 127.0.0.1");
+});
+
+test("when the address could not be asked, the manual download asks again on the press and opens it", async () => {
+  mocked.UpdateServer.mockRejectedValueOnce("Failed to fetch");
+  await shown("0.1.0", "0.2.0");
+  mocked.Update.mockRejectedValueOnce("download failed: 404 Not Found");
+  await act(async () => fireEvent.click(updateButton()));
+  expect(updateButton().title).toBe("Opens the download page");
+  await act(async () => fireEvent.click(updateButton()));
+  expect(mocked.OpenURL).toHaveBeenCalledWith("https://updates.example.org");
+  expect(updateButton().title).toBe("Opens updates.example.org");
+});

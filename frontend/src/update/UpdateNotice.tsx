@@ -1,11 +1,11 @@
 import { RefreshCw } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { cn } from "../components/cn";
 import { appStore } from "../store/appStore";
 import { Restart, Update, UpdateServer, Version } from "../store/backend";
 import type { VersionInfo } from "../store/records";
 import { openURL } from "../store/shell";
-import { manualDownloadTooltip, updateLabel, updateOffered, type UpdatePhase } from "./updatePhases";
+import { checkOutcome, manualDownloadTooltip, updateLabel, updateOffered, type UpdatePhase } from "./updatePhases";
 
 const notify = (text: string) => appStore.getState().notify(text);
 
@@ -15,30 +15,37 @@ const notify = (text: string) => appStore.getState().notify(text);
 export function UpdateNotice() {
   const [info, setInfo] = useState<VersionInfo>({ current: "", latest: "" });
   const [checking, setChecking] = useState(false);
+  const [outcome, showOutcome] = useBriefText();
 
-  const check = async () => {
+  const check = async (asked: boolean) => {
     setChecking(true);
     try {
-      setInfo(await Version());
+      const answer = await Version();
+      setInfo(answer);
+      // A check the person asked for says what it found, also when that is
+      // nothing new; the one at start says nothing.
+      if (asked && !updateOffered(answer.current, answer.latest)) showOutcome(checkOutcome(answer.latest));
     } catch {
       // Leaves the last answer as it is.
     } finally {
       setChecking(false);
     }
   };
-  useEffect(() => void check(), []);
+  useEffect(() => void check(false), []);
 
   if (info.current === "") return null;
   if (updateOffered(info.current, info.latest)) return <UpdateButton latest={info.latest} />;
   return (
     <div className="flex items-center justify-between px-3 pt-2 text-xs text-muted-foreground/70">
-      <span>Version {info.current}</span>
+      <span role="status" className="min-w-0 truncate">
+        {outcome ?? `Version ${info.current}`}
+      </span>
       <button
         type="button"
         aria-label="Check for updates"
         title="Check for updates"
         disabled={checking}
-        onClick={() => void check()}
+        onClick={() => void check(true)}
         className="grid size-6 place-items-center rounded-full transition hover:text-white disabled:pointer-events-none"
       >
         <RefreshCw aria-hidden className={cn("size-3", checking && "animate-spin")} />
@@ -47,19 +54,40 @@ export function UpdateNotice() {
   );
 }
 
-/** The address of the manual download page, asked once when needed. */
-function useUpdateServer(wanted: boolean): string {
+/** How long the outcome of a check shows in place of the version. */
+export const checkOutcomeShownFor = 4000;
+
+/** A text that shows for a few seconds, then gives way again. */
+function useBriefText(): [string | null, (text: string) => void] {
+  const [text, setText] = useState<string | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const show = (shown: string) => {
+    clearTimeout(timer.current);
+    setText(shown);
+    timer.current = setTimeout(() => setText(null), checkOutcomeShownFor);
+  };
+  return [text, show];
+}
+
+/** The address of the manual download page, asked when it is needed, and
+ * asked again on the press when that first call failed. */
+function useUpdateServer(wanted: boolean): [string, () => Promise<string>] {
   const [server, setServer] = useState("");
+  const ask = async () => {
+    const address = await UpdateServer();
+    setServer(address);
+    return address;
+  };
   useEffect(() => {
-    if (!wanted || server !== "") return;
-    UpdateServer().then(setServer, () => {});
+    if (wanted && server === "") ask().catch(() => {});
   }, [wanted, server]);
-  return server;
+  return [server, async () => server || ask()];
 }
 
 function UpdateButton({ latest }: { latest: string }) {
   const [phase, setPhase] = useState<UpdatePhase>("available");
-  const server = useUpdateServer(phase === "failed");
+  const [server, serverAddress] = useUpdateServer(phase === "failed");
 
   const press = async () => {
     if (phase === "available") {
@@ -78,8 +106,12 @@ function UpdateButton({ latest }: { latest: string }) {
         notify(`Restart failed: ${String(reason)}`);
         setPhase("failed");
       }
-    } else if (phase === "failed" && server !== "") {
-      await openURL(server);
+    } else if (phase === "failed") {
+      try {
+        await openURL(await serverAddress());
+      } catch (reason) {
+        notify(`Couldn't open the download page: ${String(reason)}`);
+      }
     }
   };
 

@@ -19,12 +19,18 @@ interface PlaylistHeaderProps {
 export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, rename }: PlaylistHeaderProps) {
   return (
     <header className="relative isolate overflow-hidden px-10 pt-16 pb-10">
+      {/* The glow reaches far below the header, which clips it: faded out
+          towards the header's bottom edge, it ends without a seam there. */}
       <div
         aria-hidden
-        data-testid="header-glow"
-        className="absolute -top-40 -left-20 -z-10 size-[40rem] rounded-full opacity-50 blur-[120px]"
-        style={{ backgroundColor: `hsl(${hue} 60% 45%)` }}
-      />
+        className="pointer-events-none absolute inset-0 -z-10 mask-b-from-40%"
+      >
+        <div
+          data-testid="header-glow"
+          className="absolute -top-40 -left-20 size-[40rem] rounded-full opacity-50 blur-[120px]"
+          style={{ backgroundColor: `hsl(${hue} 60% 45%)` }}
+        />
+      </div>
       <div className="flex items-end gap-10">
         <div className="rise shrink-0 rounded-[2rem] bg-white/5 p-1.5 shadow-[0_40px_80px_-24px_#000000cc] ring-1 ring-white/10">
           {cover}

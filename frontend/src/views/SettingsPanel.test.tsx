@@ -34,17 +34,34 @@ describe("SettingsPanel", { timeout: 30_000 }, () => {
     expect(mocked.TrimCache).not.toHaveBeenCalled();
   });
 
+  const choose = async (label: string) => {
+    const option = [...limit()!.options].find((o) => o.textContent === label)!;
+    await act(async () => fireEvent.change(limit()!, { target: { value: option.value } }));
+  };
+
   test.each([
     ["1 GB", 1024 ** 3],
     ["No limit", 0],
-  ])("choosing %s stores it and trims at once", async (label, bytes) => {
+  ])("choosing %s, which deletes nothing, stores it and trims at once", async (label, bytes) => {
     appStore.setState({ mode: "download" });
+    mocked.TrimPreview.mockResolvedValue({ ids: [], bytes: 0 });
     mocked.TrimCache.mockResolvedValue([]);
     render(<SettingsPanel />);
-    const option = [...limit()!.options].find((o) => o.textContent === label)!;
-    await act(async () => fireEvent.change(limit()!, { target: { value: option.value } }));
+    await choose(label);
+    expect(mocked.TrimPreview).toHaveBeenCalledWith(bytes);
     expect(localStorage.getItem("cacheLimit")).toBe(String(bytes));
     expect(mocked.TrimCache).toHaveBeenCalledWith(bytes);
+  });
+
+  test("a lower limit that deletes songs asks first and keeps showing the old one until confirmed", async () => {
+    appStore.setState({ mode: "download", cacheLimit: 2 * 1024 ** 3 });
+    mocked.TrimPreview.mockResolvedValue({ ids: ["aaaaaaaaaaa"], bytes: 420 * 1024 ** 2 });
+    render(<SettingsPanel />);
+    await choose("1 GB");
+    expect(appStore.getState().confirm?.title).toBe("Free 420.0 MB by deleting 1 song?");
+    expect(limit()!.selectedOptions[0]!.textContent).toBe("2 GB");
+    expect(mocked.TrimCache).not.toHaveBeenCalled();
+    expect(localStorage.getItem("cacheLimit")).toBeNull();
   });
 
   test("the options carry their tooltips", () => {

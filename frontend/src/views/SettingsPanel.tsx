@@ -57,7 +57,7 @@ function LimitRow({ limit }: { limit: number }) {
       <select
         id={id}
         value={String(limit)}
-        onChange={(event) => void appStore.getState().setCacheLimit(Number(event.target.value))}
+        onChange={(event) => void appStore.getState().chooseCacheLimit(Number(event.target.value))}
         className="cursor-pointer bg-transparent text-right text-white outline-none [&>option]:bg-elevated"
       >
         {cacheLimitChoices.map((choice) => (
