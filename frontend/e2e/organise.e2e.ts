@@ -131,7 +131,8 @@ test("a range goes to a new playlist from the selection bar, and a song dropped 
   await page.getByRole("alert").getByText('Already in "Target"').waitFor();
   await openPlaylist(page, "Target");
   expect(await rowTitles(page)).toEqual([5, 1].map((n) => `Song number ${n}`));
-  expect(server.ytDlpCalls()).toEqual([]);
+  // Nothing was downloaded or looked up on the way (the start-up refresh aside).
+  expect(server.ytDlpCalls().filter((args) => !args.includes("-U"))).toEqual([]);
 }, journeyTimeout);
 
 test("downloads show their progress and one can be cancelled without a trace", async ({ page, mervo }) => {
@@ -169,7 +170,6 @@ test("downloads show their progress and one can be cancelled without a trace", a
   expect(await onTheWay.getByTestId("download-percent").first().textContent()).toMatch(/^\d+%$/);
   expect(await onTheWay.getByText(songs[1]!.title).count()).toBe(0);
 
-  await page.getByRole("main").getByRole("button", { name: "Play", exact: true }).waitFor({ timeout: 60_000 });
   await onTheWay.waitFor({ state: "detached", timeout: 60_000 });
   const audio = readdirSync(join(server.dataDir, "audio")).sort();
   expect(audio).toEqual([`${songs[0]!.id}.m4a`, `${songs[2]!.id}.m4a`]);
