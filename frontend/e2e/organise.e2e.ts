@@ -131,7 +131,8 @@ test("a range goes to a new playlist from the selection bar, and a song dropped 
   await page.getByRole("alert").getByText('Already in "Target"').waitFor();
   await openPlaylist(page, "Target");
   expect(await rowTitles(page)).toEqual([5, 1].map((n) => `Song number ${n}`));
-  expect(server.ytDlpCalls()).toEqual([]);
+  // Nothing was downloaded or looked up on the way (the start-up refresh aside).
+  expect(server.ytDlpCalls().filter((args) => !args.includes("-U"))).toEqual([]);
 }, journeyTimeout);
 
 test("downloads show their progress and one can be cancelled without a trace", async ({ page, mervo }) => {
@@ -169,7 +170,6 @@ test("downloads show their progress and one can be cancelled without a trace", a
   expect(await onTheWay.getByTestId("download-percent").first().textContent()).toMatch(/^\d+%$/);
   expect(await onTheWay.getByText(songs[1]!.title).count()).toBe(0);
 
-  await page.getByRole("main").getByRole("button", { name: "Play", exact: true }).waitFor({ timeout: 60_000 });
   await onTheWay.waitFor({ state: "detached", timeout: 60_000 });
   const audio = readdirSync(join(server.dataDir, "audio")).sort();
   expect(audio).toEqual([`${songs[0]!.id}.m4a`, `${songs[2]!.id}.m4a`]);
@@ -177,12 +177,12 @@ test("downloads show their progress and one can be cancelled without a trace", a
   expect(await page.getByRole("alert").count()).toBe(0);
 }, journeyTimeout);
 
-/** Time from a click on a row's Play to the element playing, in ms. */
+/** Time from a double-click on a row to the element playing, in ms. */
 async function clickToPlaying(page: Page, title: string, id: string): Promise<number> {
   const row = trackRow(page, title);
-  await row.hover();
+  await row.getByText(title).waitFor();
   const started = await page.evaluate(() => performance.now());
-  await row.getByRole("button", { name: "Play", exact: true }).click();
+  await row.getByText(title).dblclick();
   await hearing(page, id, 0);
   return (await page.evaluate(() => performance.now())) - started;
 }
@@ -213,7 +213,10 @@ test("a song plays while ten downloads run about as soon as with none", async ({
     // Stop them all, as a person would, before the next idle turn.
     await page.getByRole("navigation", { name: "Navigation" }).getByRole("button", { name: /Downloads/ }).click();
     const cancels = page.getByRole("region", { name: "On the way" }).getByRole("button", { name: /^Cancel download of/ });
-    while ((await cancels.count()) > 0) await cancels.first().click();
+    const labels = await cancels.evaluateAll((buttons) => buttons.map((button) => button.getAttribute("aria-label")!));
+    for (const label of labels) {
+      await page.getByRole("button", { name: label, exact: true }).click({ timeout: 5000 }).catch(() => undefined);
+    }
     await page.getByRole("region", { name: "On the way" }).waitFor({ state: "detached", timeout: 60_000 });
   }
   const ratios = idle.map((ms, turn) => busy[turn]! / ms).sort((a, b) => a - b);

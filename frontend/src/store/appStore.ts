@@ -173,6 +173,9 @@ const message = (reason: unknown) => (reason instanceof Error ? reason.message :
 /** How many downloads asked for together run at once: below the engine's six
  * connections per origin, as the import keeps its jobs. */
 export const downloadsAtOnce = 3;
+/** How long a cancel waits before asking again for a download the backend
+ * did not know yet. */
+const cancelRetryDelay = 500;
 /** The backend's answer to a download stopped on request: not a failure. */
 export const downloadCancelled = "download cancelled";
 
@@ -322,11 +325,22 @@ export function createAppStore(): AppStore {
           unmarkDownloading(id);
           return;
         }
-        try {
-          await backend.CancelDownload(id);
-        } catch (reason) {
-          // It may have ended meanwhile, which is what was asked for.
-          if (get().downloading.has(id)) set({ notice: `Couldn't cancel the download: ${message(reason)}` });
+        for (let attempt = 0; ; attempt++) {
+          try {
+            await backend.CancelDownload(id);
+            return;
+          } catch (reason) {
+            // Ended meanwhile, which is what was asked for.
+            if (!get().downloading.has(id)) return;
+            // A download that has just left the queue may not have reached
+            // the backend yet: ask once more a moment later.
+            if (attempt === 0) {
+              await new Promise((resume) => setTimeout(resume, cancelRetryDelay));
+              continue;
+            }
+            set({ notice: `Couldn't cancel the download: ${message(reason)}` });
+            return;
+          }
         }
       },
 

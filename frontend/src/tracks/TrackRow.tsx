@@ -95,7 +95,8 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
         columns,
         active && "bg-white/6",
         selected && "bg-primary/8 hover:bg-primary/12",
-        focused && "ring-2 ring-primary/70 ring-inset",
+        // The ring shows while the list has the keyboard's focus, not after a click.
+        focused && "ring-primary/70 ring-inset in-focus-visible:ring-2",
         drag.isDragging && "opacity-50",
       )}
     >
