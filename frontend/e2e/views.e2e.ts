@@ -121,11 +121,12 @@ test(
     // the downloads, and their playlist keeps them.
     const settings = sidebar(page).getByRole("region", { name: "Settings" });
     await settings.getByText("Download", { exact: true }).click();
-    const limit = settings.getByRole("combobox", { name: "Keep up to" });
-    expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
+    const limit = settings.getByRole("button", { name: /^Keep up to/ });
+    expect(await limit.textContent()).toBe("2 GB");
     await navEntry(page, "Downloads").click();
     await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
-    await limit.selectOption({ label: "1 GB" });
+    await limit.click();
+    await page.getByRole("menuitemradio", { name: "1 GB" }).click();
     await viewArea(page).getByText(/^2 songs · 600\.0 MB on disk$/).waitFor();
     await expect.poll(() => rowTitles(page)).toEqual([old[2]!.title, first.title]);
     await keepScreenshot(page, "downloads");
