@@ -15,7 +15,7 @@ interface PlaylistHeaderProps {
 /** The large header of the playlist and downloads views. */
 export function PlaylistHeader({ hue, cover, label, title, subtitle, actions }: PlaylistHeaderProps) {
   return (
-    <header className="relative isolate overflow-hidden px-10 pt-16 pb-10">
+    <header className="relative isolate overflow-hidden px-10 pt-16 pb-10 short:pt-8 short:pb-6">
       <div
         aria-hidden
         data-testid="header-glow"
@@ -28,9 +28,9 @@ export function PlaylistHeader({ hue, cover, label, title, subtitle, actions }: 
         </div>
         <div style={stagger(1)} className="rise min-w-0 flex-1">
           <Chip text={label} />
-          <h1 className="mt-4 truncate font-serif text-7xl leading-[0.95] font-normal tracking-tight">{title}</h1>
+          <h1 className="mt-4 truncate font-serif text-7xl short:mt-3 short:text-5xl leading-[0.95] font-normal tracking-tight">{title}</h1>
           <p className="mt-2 text-sm text-white/60">{subtitle}</p>
-          {actions && <div className="mt-7 flex items-center gap-3">{actions}</div>}
+          {actions && <div className="mt-7 short:mt-4 flex items-center gap-3">{actions}</div>}
         </div>
       </div>
     </header>
