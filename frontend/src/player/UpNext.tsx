@@ -12,7 +12,7 @@ export function UpNext() {
   return (
     <section aria-label="Up next" className="flex min-h-0 flex-col">
       <h2 className="eyebrow mb-4 text-white/50">Up next · {upNextCount({ queue, index })}</h2>
-      <ol className="min-h-0 overflow-y-auto [mask-image:linear-gradient(to_bottom,black_85%,transparent)]">
+      <ol className="min-h-0 overflow-y-auto pr-3 [mask-image:linear-gradient(to_bottom,black_85%,transparent)]">
         {queue.map((song, position) => {
           const current = position === index;
           return (
