@@ -136,18 +136,22 @@ test(
     // the downloads, and their playlist keeps them.
     const settings = sidebar(page).getByRole("region", { name: "Settings" });
     await settings.getByText("Download", { exact: true }).click();
-    const limit = settings.getByRole("combobox", { name: "Keep up to" });
-    expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
+    const limit = settings.getByRole("button", { name: /^Keep up to/ });
+    expect(await limit.textContent()).toBe("2 GB");
     await navEntry(page, "Downloads").click();
     await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
     // Asked first, naming what goes: cancelling deletes nothing.
-    await limit.selectOption({ label: "1 GB" });
+    const chooseLimit = async (label: string) => {
+      await limit.click();
+      await page.getByRole("menuitemradio", { name: label }).click();
+    };
+    await chooseLimit("1 GB");
     const question = page.getByRole("dialog", { name: "Free 1.17 GB by deleting 2 songs?" });
     await question.getByRole("button", { name: "Cancel" }).click();
     await question.waitFor({ state: "detached" });
-    expect(await limit.inputValue()).toBe(String(2 * 1024 ** 3));
+    expect(await limit.textContent()).toBe("2 GB");
     await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
-    await limit.selectOption({ label: "1 GB" });
+    await chooseLimit("1 GB");
     await question.getByRole("button", { name: "Delete", exact: true }).click();
     await viewArea(page).getByText(/^2 songs · 600\.0 MB on disk$/).waitFor();
     await expect.poll(() => rowTitles(page)).toEqual([old[2]!.title, first.title]);

@@ -1,5 +1,6 @@
 import { Import } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { Checkbox } from "../components/Checkbox";
 import { cn } from "../components/cn";
 import { DialogDescription, DialogFrame, DialogTitle, dialogSurface } from "../components/Dialog";
 import { PillButton } from "../components/PillButton";
@@ -62,7 +63,7 @@ function useLeftOut(pending: ImportedPlaylist[] | null): [ReadonlySet<number>, (
 function PlaylistRow({ playlist, chosen, onToggle }: { playlist: ImportedPlaylist; chosen: boolean; onToggle: () => void }) {
   return (
     <label className="flex h-11 cursor-pointer items-center gap-3 rounded-xl px-3 text-sm transition hover:bg-white/5">
-      <input type="checkbox" checked={chosen} onChange={onToggle} className="size-4 accent-primary" />
+      <Checkbox checked={chosen} onChange={onToggle} />
       <span className={cn("min-w-0 flex-1 truncate", !chosen && "text-muted-foreground line-through")}>{playlist.name}</span>
       <span className="text-xs text-muted-foreground tabular-nums">{formatCount(playlist.tracks.length)}</span>
     </label>

@@ -42,14 +42,14 @@ export function NowPlayingView({ song }: { song: Song }) {
       >
         <ChevronDown aria-hidden className="size-5" />
       </button>
-      <div className="relative grid h-full grid-cols-[1.15fr_1fr] gap-16 p-16">
-        <div className="flex min-h-0 flex-col items-center justify-center gap-8">
+      <div className="relative grid h-full grid-cols-[1.15fr_1fr] gap-16 p-16 short:gap-10 short:p-10">
+        <div className="flex min-h-0 flex-col items-center justify-center gap-8 short:gap-5">
           <div className="rise rounded-[2.25rem] bg-white/6 p-2 shadow-[0_50px_100px_-30px_#000000e6] ring-1 ring-white/10">
             <img
               src={song.image}
               alt=""
               className={cn(
-                "size-[min(46vh,26rem)] rounded-[1.75rem] object-cover transition duration-1000 ease-spring",
+                "size-[min(46vh,26rem)] short:size-[min(32vh,26rem)] rounded-[1.75rem] object-cover transition duration-1000 ease-spring",
                 !playing && "scale-[0.96] opacity-80",
               )}
             />
@@ -59,14 +59,14 @@ export function NowPlayingView({ song }: { song: Song }) {
               <Equalizer paused={!playing} />
               Now playing
             </span>
-            <h2 className="mt-4 line-clamp-2 font-serif text-6xl leading-[0.95] font-normal tracking-tight">
+            <h2 className="mt-4 line-clamp-2 font-serif text-6xl short:mt-3 short:text-5xl leading-[0.95] font-normal tracking-tight">
               {song.title}
             </h2>
             <p className="mt-2 truncate text-lg text-white/60">{song.artist}</p>
-            <div className="mt-8">
+            <div className="mt-8 short:mt-5">
               <PlayerSeekBar />
             </div>
-            <div className="mt-4">
+            <div className="mt-4 short:mt-3">
               <PlayerTransportControls large />
             </div>
           </div>

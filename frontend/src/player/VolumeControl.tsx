@@ -33,7 +33,7 @@ export function VolumeControl() {
         step={0.01}
         value={volume}
         onChange={(event) => playback.setVolume(Number(event.currentTarget.value))}
-        className="w-24"
+        className="w-24 @max-3xl:w-16"
       />
     </div>
   );

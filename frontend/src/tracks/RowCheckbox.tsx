@@ -1,4 +1,4 @@
-import { cn } from "../components/cn";
+import { Checkbox } from "../components/Checkbox";
 
 interface RowCheckboxProps {
   checked: boolean;
@@ -7,18 +7,17 @@ interface RowCheckboxProps {
   className?: string;
 }
 
-/** A native checkbox in the primary colour. Its clicks stay with it, so the
- * row below does not toggle a second time. */
+/** The row's checkbox. Its clicks stay with it, so the row below does not
+ * toggle a second time. */
 export function RowCheckbox({ checked, onChange, label, className }: RowCheckboxProps) {
   return (
-    <input
-      type="checkbox"
+    <Checkbox
       checked={checked}
       onChange={onChange}
       onClick={(event) => event.stopPropagation()}
       onDoubleClick={(event) => event.stopPropagation()}
       aria-label={label}
-      className={cn("size-4 cursor-pointer accent-primary", className)}
+      className={className}
     />
   );
 }

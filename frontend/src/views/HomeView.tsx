@@ -99,7 +99,7 @@ function Shelves({ downloads }: { downloads: readonly Song[] }) {
     <section
       ref={ref}
       aria-label="Shelves"
-      className="mb-20 grid grid-cols-4 gap-4"
+      className="@container mb-20 grid grid-cols-4 gap-4"
       style={{ gridTemplateRows: `repeat(${rowCount}, 10.5rem)` }}
     >
       <ShelfCard

@@ -18,7 +18,7 @@ interface PlaylistHeaderProps {
 /** The large header of the playlist and downloads views. */
 export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, rename }: PlaylistHeaderProps) {
   return (
-    <header className="relative isolate overflow-hidden px-10 pt-16 pb-10">
+    <header className="relative isolate overflow-hidden px-10 pt-16 pb-10 short:pt-8 short:pb-6">
       {/* The glow reaches far below the header, which clips it: faded out
           towards the header's bottom edge, it ends without a seam there. */}
       <div
@@ -37,11 +37,11 @@ export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, re
         </div>
         <div style={stagger(1)} className="rise min-w-0 flex-1">
           <Chip text={label} />
-          <div className="mt-4">
+          <div className="mt-4 short:mt-3">
             <PlaylistTitle title={title} rename={rename} />
           </div>
           <p className="mt-2 text-sm text-white/60">{subtitle}</p>
-          {actions && <div className="mt-7 flex items-center gap-3">{actions}</div>}
+          {actions && <div className="mt-7 short:mt-4 flex items-center gap-3">{actions}</div>}
         </div>
       </div>
     </header>

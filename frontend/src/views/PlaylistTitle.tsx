@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
-const titleClass = "truncate font-serif text-7xl leading-[0.95] font-normal tracking-tight";
+const titleClass = "truncate font-serif text-7xl short:text-5xl leading-[0.95] font-normal tracking-tight";
 
 /** What renaming a title needs: whether it is being edited, a way to start
  * and end that, and the rename itself, which may refuse a name. */

@@ -85,7 +85,7 @@ export function PlaylistView({ id }: { id: string }) {
     <div>
       <PlaylistHeader
         hue={hueOf(playlist.id)}
-        cover={<CoverMosaic images={songs.map((song) => song.image)} className="size-52 rounded-[calc(2rem-0.375rem)]" />}
+        cover={<CoverMosaic images={songs.map((song) => song.image)} className="size-52 rounded-[calc(2rem-0.375rem)] short:size-36" />}
         label="Playlist"
         title={playlist.name}
         rename={{

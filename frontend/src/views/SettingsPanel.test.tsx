@@ -9,7 +9,12 @@ vi.mock("../store/backend");
 const mocked = vi.mocked(backend);
 
 const radio = (name: string) => screen.getByRole("radio", { name }) as HTMLInputElement;
-const limit = () => screen.queryByRole("combobox", { name: "Keep up to" }) as HTMLSelectElement | null;
+const limit = () => screen.queryByRole("button", { name: /^Keep up to/ });
+/** Opens the limit's list the way a keyboard does; gives its entries. */
+const openLimit = () => {
+  fireEvent.keyDown(limit()!, { key: "Enter" });
+  return screen.getAllByRole("menuitemradio");
+};
 
 describe("SettingsPanel", { timeout: 30_000 }, () => {
   beforeEach(() => {
@@ -23,20 +28,23 @@ describe("SettingsPanel", { timeout: 30_000 }, () => {
     render(<SettingsPanel />);
     expect(screen.getByRole("radiogroup", { name: "Playback mode" })).toBeTruthy();
     expect([radio("Download").checked, radio("Stream").checked]).toEqual([true, false]);
-    expect(limit()!.selectedOptions[0]!.textContent).toBe("5 GB");
-    expect([...limit()!.options].map((o) => o.textContent)).toEqual(["1 GB", "2 GB", "5 GB", "10 GB", "No limit"]);
+    expect(limit()!.textContent).toBe("5 GB");
+    const entries = openLimit();
+    expect(entries.map((entry) => entry.textContent)).toEqual(["1 GB", "2 GB", "5 GB", "10 GB", "No limit"]);
+    expect(entries.map((entry) => entry.getAttribute("aria-checked"))).toEqual(["false", "false", "true", "false", "false"]);
+    fireEvent.keyDown(entries[2]!, { key: "Escape" });
 
     fireEvent.click(radio("Stream"));
     expect(localStorage.getItem("playMode")).toBe("stream");
     expect(limit()).toBeNull();
     fireEvent.click(radio("Download"));
-    expect(limit()!.selectedOptions[0]!.textContent).toBe("5 GB");
+    expect(limit()!.textContent).toBe("5 GB");
     expect(mocked.TrimCache).not.toHaveBeenCalled();
   });
 
   const choose = async (label: string) => {
-    const option = [...limit()!.options].find((o) => o.textContent === label)!;
-    await act(async () => fireEvent.change(limit()!, { target: { value: option.value } }));
+    const entry = openLimit().find((e) => e.textContent === label)!;
+    await act(async () => fireEvent.click(entry));
   };
 
   test.each([
@@ -59,7 +67,7 @@ describe("SettingsPanel", { timeout: 30_000 }, () => {
     render(<SettingsPanel />);
     await choose("1 GB");
     expect(appStore.getState().confirm?.title).toBe("Free 420.0 MB by deleting 1 song?");
-    expect(limit()!.selectedOptions[0]!.textContent).toBe("2 GB");
+    expect(limit()!.textContent).toBe("2 GB");
     expect(mocked.TrimCache).not.toHaveBeenCalled();
     expect(localStorage.getItem("cacheLimit")).toBeNull();
   });

@@ -1,6 +1,7 @@
 import { ArrowDownToLine, Radio, type LucideIcon } from "lucide-react";
 import { useId } from "react";
 import { cn } from "../components/cn";
+import { SelectMenu } from "../components/SelectMenu";
 import { appStore, useAppStore, type PlayMode } from "../store/appStore";
 import { cacheLimitChoices } from "../store/preferences";
 
@@ -46,26 +47,20 @@ function ModeGroup({ current }: { current: PlayMode }) {
   );
 }
 
+const limitChoices = cacheLimitChoices.map((choice) => ({ value: String(choice.bytes), label: choice.label }));
+
 function LimitRow({ limit }: { limit: number }) {
-  const id = useId();
   return (
     <div
       title="When full, the songs you played longest ago are removed. They download again if you play them."
-      className="flex items-center justify-between px-3 text-xs text-muted-foreground"
+      className="px-3 text-xs text-muted-foreground"
     >
-      <label htmlFor={id}>Keep up to</label>
-      <select
-        id={id}
+      <SelectMenu
+        label="Keep up to"
         value={String(limit)}
+        choices={limitChoices}
         onChange={(event) => void appStore.getState().chooseCacheLimit(Number(event.target.value))}
-        className="cursor-pointer bg-transparent text-right text-white outline-none [&>option]:bg-elevated"
-      >
-        {cacheLimitChoices.map((choice) => (
-          <option key={choice.bytes} value={String(choice.bytes)}>
-            {choice.label}
-          </option>
-        ))}
-      </select>
+      />
     </div>
   );
 }
