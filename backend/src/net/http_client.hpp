@@ -97,7 +97,6 @@ public:
     Result<Head> exchange(const HttpGet& request, const BodyReader& reader) const;
 
 private:
-
     HttpClientOptions options_;
 };
 

@@ -50,8 +50,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         transfer.head = {.status = status,
                          .reason = std::string(digits.size() < rest.size() ? trimSpace(rest.substr(digits.size())) : "")};
         transfer.lengthRead = false;
-    } else if (size_t colon = line.find(':'); colon != std::string_view::npos &&
-                                              toLowerUnicode(line.substr(0, colon)) == "content-range") {
+    } else if (size_t colon = line.find(':');
+               colon != std::string_view::npos && toLowerUnicode(line.substr(0, colon)) == "content-range") {
         transfer.head.contentRange = std::string(trimSpace(line.substr(colon + 1)));
     }
     return size * count;

@@ -98,8 +98,9 @@ private:
     bool limitNextStep(HINTERNET request) const {
         // Under a stall limit each step may wait that long, however long
         // the exchange has run.
-        auto left = options_.stallLimit ? options_.stallLimit->count()
-                                        : std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        auto left = options_.stallLimit
+                        ? options_.stallLimit->count()
+                        : std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left <= 0) return false;
         DWORD step = static_cast<DWORD>(std::min<long long>(left, 0x7fffffff));
         WinHttpSetTimeouts(request, static_cast<int>(step), static_cast<int>(step), static_cast<int>(step),

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -118,13 +118,13 @@ void serveStream(App& app, const httplib::Request& request, httplib::Response& r
         return answerPlainText(response, 502, length.error().message());
     }
     app.streamCache->keepWithinDisk();
-    serveContent(request, response,
-                 {.contentType = std::string(audioContentType),
-                  .size = *length,
-                  .write = [entry, watch, cancel, id](std::uint64_t offset, std::uint64_t size,
-                                                      httplib::DataSink& sink) {
-                      return sendArriving(*entry, id, cancel, offset, size, sink);
-                  }});
+    serveContent(
+        request, response,
+        {.contentType = std::string(audioContentType),
+         .size = *length,
+         .write = [entry, watch, cancel, id](std::uint64_t offset, std::uint64_t size, httplib::DataSink& sink) {
+             return sendArriving(*entry, id, cancel, offset, size, sink);
+         }});
 }
 
 void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request, httplib::Response& response) {

@@ -27,22 +27,22 @@ Status fetchStreamFrom(const HttpClient& client, const streamSrc& source, std::u
                        const StreamSink& sink) {
     std::optional<AnswerPlace> place;
     std::uint64_t position = 0;
-    auto head = client.exchange(rangedRequest(source, offset), [&](const HttpClient::Head& answer,
-                                                                   std::string_view piece) -> Result<bool> {
-        // A refusal's body is not worth reading: the status says it all.
-        if (answer.status < 200 || answer.status >= 300) return false;
-        if (!place) {
-            place = placeAnswer(answer.status, answer.contentRange, answer.contentLength, offset);
-            position = place->firstByte;
-        }
-        std::uint64_t start = position;
-        position += piece.size();
-        // A host that sent the stream from its start: the part before the
-        // offset is not what was asked for.
-        if (position <= offset) return true;
-        if (start < offset) piece.remove_prefix(offset - start), start = offset;
-        return sink({.offset = start, .bytes = piece, .streamLength = place->streamLength});
-    });
+    auto head = client.exchange(
+        rangedRequest(source, offset), [&](const HttpClient::Head& answer, std::string_view piece) -> Result<bool> {
+            // A refusal's body is not worth reading: the status says it all.
+            if (answer.status < 200 || answer.status >= 300) return false;
+            if (!place) {
+                place = placeAnswer(answer.status, answer.contentRange, answer.contentLength, offset);
+                position = place->firstByte;
+            }
+            std::uint64_t start = position;
+            position += piece.size();
+            // A host that sent the stream from its start: the part before the
+            // offset is not what was asked for.
+            if (position <= offset) return true;
+            if (start < offset) piece.remove_prefix(offset - start), start = offset;
+            return sink({.offset = start, .bytes = piece, .streamLength = place->streamLength});
+        });
     if (!head) return std::unexpected(head.error());
     if (head->status >= 300) {
         HttpResponse refusal{.status = head->status, .reason = head->reason};

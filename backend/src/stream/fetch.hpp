@@ -28,7 +28,6 @@ using StreamSink = std::function<Result<bool>(const StreamPiece& piece)>;
 // as they come and keeping none. A host that ignores the range is read from
 // byte 0 and the bytes before the offset dropped. Fails on a status of 300
 // or more ("YouTube returned 403 Forbidden") without reading its body.
-Status fetchStreamFrom(const HttpClient& client, const streamSrc& source, std::uint64_t offset,
-                       const StreamSink& sink);
+Status fetchStreamFrom(const HttpClient& client, const streamSrc& source, std::uint64_t offset, const StreamSink& sink);
 
 }  // namespace mervo

@@ -63,9 +63,7 @@ std::shared_ptr<streamEntry> StreamCache::entryFor(const std::string& id, bool w
     bool startLoad = !slot;
     if (startLoad) {
         slot = std::make_shared<streamEntry>(streamEntry::Options{
-            .id = id,
-            .file = options_.folder / fmt::format("{}.{}.m4a", id, ++serial_),
-            .source = options_.source});
+            .id = id, .file = options_.folder / fmt::format("{}.{}.m4a", id, ++serial_), .source = options_.source});
     }
     auto entry = slot;
     markStreamUsed(id);

@@ -130,11 +130,11 @@ TEST(PlaceAnswer, ReadsWhereTheBytesSit) {
         std::optional<std::uint64_t> streamLength;
     };
     for (const Case& c : {
-             Case{200, "", 1000, 500, 0, 1000},               // the range ignored: the whole stream
+             Case{200, "", 1000, 500, 0, 1000},  // the range ignored: the whole stream
              Case{206, "bytes 500-999/1000", 500, 500, 500, 1000},
              Case{206, "bytes 500-599/1000", 100, 500, 500, 1000},  // a shorter part than asked
              Case{206, "bytes 500-999/*", 500, 500, 500, std::nullopt},
-             Case{206, "", 500, 500, 500, 1000},              // no Content-Range: where asked
+             Case{206, "", 500, 500, 500, 1000},  // no Content-Range: where asked
              Case{206, "nonsense", std::nullopt, 7, 7, std::nullopt},
          }) {
         auto place = placeAnswer(c.status, c.contentRange, c.contentLength, c.asked);

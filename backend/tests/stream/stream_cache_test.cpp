@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app.hpp"
 #include <fmt/format.h>
+#include "app/app.hpp"
 
 #include "net/http_client.hpp"
 #include "stream/stream_cache.hpp"
@@ -178,8 +178,10 @@ TEST(StreamCache, OneYtDlpRunAndOneFetchForSimultaneousRequests) {
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
     testing::FakeYtDlp fake(nlohmann::json::array({{{"stdout", url + "\n{\"User-Agent\": \"UA\"}\n"}, {"delay", 0.3}}}));
     auto app = NewApp();
-    auto first = std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });
-    auto second = std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });
+    auto first =
+        std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });
+    auto second =
+        std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a && b) << (a ? b.error().message() : a.error().message());
@@ -217,7 +219,6 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
     EXPECT_FALSE(loaded->empty());
 }
 
-
 // A cache of its own on the local host, with a short stall limit.
 class OwnCacheTest : public ::testing::Test {
 protected:
@@ -235,13 +236,13 @@ protected:
     void start() {
         auto client = std::make_shared<const HttpClient>(HttpClientOptions{
             .stallLimit = std::chrono::seconds(1), .extraCACertsFile = testing::testCertificates().authority.string()});
-        cache = std::make_unique<StreamCache>(StreamCache::Options{
-            .folder = folder.path() / "streams",
-            .source = {.resolve = [this](const std::string& id) -> Result<streamSrc> {
-                           return streamSrc{host.serve(id, answers.at(id)), {}};
-                       },
-                       .client = client},
-            .diskLimit = diskLimit});
+        cache = std::make_unique<StreamCache>(
+            StreamCache::Options{.folder = folder.path() / "streams",
+                                 .source = {.resolve = [this](const std::string& id) -> Result<streamSrc> {
+                                                return streamSrc{host.serve(id, answers.at(id)), {}};
+                                            },
+                                            .client = client},
+                                 .diskLimit = diskLimit});
     }
 
     std::vector<std::string> files() {
@@ -329,8 +330,8 @@ TEST_F(OwnCacheTest, AFullDiskIsAClearError) {
     std::filesystem::create_symlink("/dev/full", folder.path() / "streams" / "abcdefghijk.1.m4a");
     auto whole = testing::readWholeStream(*cache->request("abcdefghijk"));
     ASSERT_FALSE(whole);
-    EXPECT_EQ(whole.error().message(),
-              fmt::format("write {}: No space left on device", (folder.path() / "streams" / "abcdefghijk.1.m4a").string()));
+    EXPECT_EQ(whole.error().message(), fmt::format("write {}: No space left on device",
+                                                   (folder.path() / "streams" / "abcdefghijk.1.m4a").string()));
 }
 
 // Preparing an hour-long mix costs its first megabyte, not the hour; the

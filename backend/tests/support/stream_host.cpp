@@ -113,19 +113,21 @@ StreamHost::StreamHost() {
             // with 206 itself.
             auto body = std::make_shared<const std::string>(answer.body);
             std::size_t size = answer.zeroBytes > 0 ? answer.zeroBytes : body->size();
-            response.set_content_provider(size, "audio/mp4", [answer, body](size_t offset, size_t length,
-                                                                           httplib::DataSink& sink) {
-                static const std::string zeros(1 << 14, '\0');
-                std::size_t piece = std::min<std::size_t>(length, zeros.size());
-                if (answer.stallFor.count() > 0 && offset <= answer.stallAfter && answer.stallAfter < offset + piece) {
-                    std::this_thread::sleep_for(answer.stallFor);
-                }
-                if (answer.bytesPerSecond > 0) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(piece * 1'000'000 / answer.bytesPerSecond));
-                }
-                const char* bytes = answer.zeroBytes > 0 ? zeros.data() : body->data() + offset;
-                return sink.write(bytes, piece);
-            });
+            response.set_content_provider(
+                size, "audio/mp4", [answer, body](size_t offset, size_t length, httplib::DataSink& sink) {
+                    static const std::string zeros(1 << 14, '\0');
+                    std::size_t piece = std::min<std::size_t>(length, zeros.size());
+                    if (answer.stallFor.count() > 0 && offset <= answer.stallAfter &&
+                        answer.stallAfter < offset + piece) {
+                        std::this_thread::sleep_for(answer.stallFor);
+                    }
+                    if (answer.bytesPerSecond > 0) {
+                        std::this_thread::sleep_for(
+                            std::chrono::microseconds(piece * 1'000'000 / answer.bytesPerSecond));
+                    }
+                    const char* bytes = answer.zeroBytes > 0 ? zeros.data() : body->data() + offset;
+                    return sink.write(bytes, piece);
+                });
         }
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
