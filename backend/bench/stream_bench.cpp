@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -45,6 +46,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// A song's whole stream as the route would serve it, read once it has arrived.
+mervo::Result<std::string> streamWhole(mervo::App& app, const std::string& id) {
+    auto entry = app.requestStream(id);
+    auto length = entry->waitForLength({});
+    if (!length) return std::unexpected(length.error());
+    std::string bytes(*length, '\0');
+    for (std::uint64_t at = 0; at < *length;) {
+        auto got = entry->read(at, std::span(bytes).subspan(at), {});
+        if (!got) return std::unexpected(got.error());
+        at += *got;
+    }
+    return bytes;
+}
 
 constexpr size_t rangeSize = 64 * 1024;
 constexpr std::string_view fileSong = "filefile001";  // a downloaded song
@@ -200,8 +215,8 @@ struct Fixture {
     }
 
     std::string remuxedStream() {
-        auto cached = app->streamAudio({}, "warmwarm001");
-        return cached ? **cached : std::string();
+        auto cached = streamWhole(*app, "warmwarm001");
+        return cached ? *cached : std::string();
     }
 };
 
@@ -340,7 +355,7 @@ void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
 
 // A streamed song, cached in memory.
 void WarmSeekStream(benchmark::State& state) {
-    (void)fixture().app->streamAudio({}, "warmwarm001");
+    (void)streamWhole(*fixture().app, "warmwarm001");
     seekInTurns(state, "/audio/warmwarm001");
 }
 BENCHMARK(WarmSeekStream)->Arg(1)->Arg(8)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -492,7 +507,7 @@ BENCHMARK(LoadMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 void LoadLeak(benchmark::State& state) {
     auto& f = fixture();
     auto load = [&](int song) {
-        if (!f.app->streamAudio({}, fmt::format("leak{:07}", song))) std::abort();
+        if (!streamWhole(*f.app, fmt::format("leak{:07}", song))) std::abort();
     };
     double afterFour = 0, benchData = 0;
     bench::Ratios growth;

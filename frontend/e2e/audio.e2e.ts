@@ -58,3 +58,38 @@ test("a streamed song plays from the audio route and seeks by byte ranges", asyn
   const dropped = /^request failed: \S+\/audio\/tonetone001 net::ERR_ABORTED$/;
   expect(trouble.messages.filter((message) => !dropped.test(message))).toEqual([]);
 });
+
+// An hour of audio at the service's 128 kb/s, sent at one and a half times
+// real time: fetching it whole would take forty minutes.
+test("an hour-long stream plays as it arrives and seeks to 90 %", async ({ page, mervo }) => {
+  const slow = await startStreamHost(3600, { pace: 1.5, bitrate: "128k" });
+  try {
+    const server = await mervo({
+      extraCACerts: slow.authority,
+      ytDlpRules: [{ match: "bestaudio", stdout: `${slow.address}\n{}\n` }],
+    });
+    await openFrame(page, server.address);
+    const played = await page.evaluate(async () => {
+      const audio = new Audio("/audio/longmix0001");
+      audio.muted = true;
+      const reaches = (seconds: number) =>
+        new Promise<void>((reached) => {
+          const check = () => audio.currentTime >= seconds && reached();
+          audio.addEventListener("timeupdate", check);
+          check();
+        });
+      await audio.play();
+      await reaches(0.5);
+      audio.currentTime = audio.duration * 0.9;
+      await reaches(audio.duration * 0.9 + 1);
+      return { duration: audio.duration, time: audio.currentTime };
+    });
+    expect(Math.abs(played.duration - 3600)).toBeLessThan(5); // the encoder's priming adds a little
+    expect(played.time).toBeGreaterThan(3241);
+    // The seek was served by a fetch of its own from far into the stream.
+    expect(slow.requests[0]).toBe("bytes=0-");
+    expect(slow.requests.some((range) => Number(/^bytes=(\d+)-$/.exec(range)?.[1]) > 40_000_000)).toBe(true);
+  } finally {
+    await slow.close();
+  }
+}, 120_000);

@@ -33,8 +33,16 @@ std::unique_ptr<App> NewApp() {
     app->ffmpeg = findBin("FFMPEG_PATH", "ffmpeg");
     // Asked once: after an update has renamed the file, the system would name the ".old" one.
     app->executablePath = runningExecutablePath().value_or(std::filesystem::path());
-    app->streamClient = std::make_shared<const HttpClient>(HttpClientOptions{.extraCACertsFile = extraCACertsFile()});
+    // A stream plays while it arrives, at whatever pace the host sends it:
+    // only a host that sends nothing at all for a while fails it.
+    app->streamClient = std::make_shared<const HttpClient>(
+        HttpClientOptions{.stallLimit = streamStallLimit, .extraCACertsFile = extraCACertsFile()});
     app->resolve = [record = app.get()](const std::string& id) { return record->resolveStream(id); };
+    app->streamCache = std::make_unique<StreamCache>(StreamCache::Options{
+        .folder = app->dataDir / "streams",
+        .source = {.resolve = [record = app.get()](const std::string& id) { return record->resolve(id); },
+                   .client = app->streamClient},
+        .diskLimit = streamDiskLimit(defaultStreamDiskLimit)});
     return app;
 }
 

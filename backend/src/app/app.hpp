@@ -95,19 +95,13 @@ public:
     // A background search (an import's) runs below our own priority.
     Result<std::vector<Song>> search(const std::string& query, int count, bool background = false);
     Result<streamSrc> resolveStream(const std::string& id);
-    // Resolves, fetches and remuxes one stream; the remux failing is no error.
-    Result<std::string> loadStream(const std::string& id);
-    // Remuxes the bytes that `fetched` gives once ffmpeg has started.
-    Result<std::string> remux(const std::function<Result<std::string_view>()>& fetched);
-    // The stream's bytes from the cache, loading them once however many
-    // callers ask; a caller stops waiting when cancel fires.
-    Result<std::shared_ptr<const std::string>> streamAudio(std::stop_token cancel, const std::string& id);
-    // The cache's steps of streamAudio short of waiting: the id's entry,
-    // its load started when it has none, the id made the most recent.
+    // The song's stream for an element that plays it, fetched whole into
+    // the stream cache: its load started when it has none or its last
+    // failed, the id made the most recent.
     std::shared_ptr<streamEntry> requestStream(const std::string& id);
-    // The id's bytes when its load has succeeded, the id made the most
-    // recent; null otherwise, and no load is started.
-    std::shared_ptr<const std::string> loadedStream(const std::string& id);
+    // The song's stream when it is wholly on disk, the id made the most
+    // recent; null otherwise, and nothing is started.
+    std::shared_ptr<streamEntry> completeStream(const std::string& id);
     std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
     // The tool programs as set-up knows them.
@@ -142,8 +136,9 @@ public:
     // The one HTTPS client of stream fetches, shared by all of them.
     std::shared_ptr<const HttpClient> streamClient;
 
-    // The streams in memory; their loads run on threads of their own.
-    StreamCache streamCache{[this](const std::string& id) { return loadStream(id); }};
+    // The streams on disk under the data folder; their fetches run on
+    // threads of their own. Made by NewApp.
+    std::unique_ptr<StreamCache> streamCache;
 
     std::mutex cacheMu;  // serialises trimming of downloads
     RunningDownloads runningDownloads;  // the downloads under way; guards itself

@@ -1,6 +1,8 @@
 #include "config/settings.hpp"
 #include "platform/environment.hpp"
 
+#include <charconv>
+
 namespace mervo {
 
 std::string thumbnailBase() { return envOr("MERVO_THUMBNAIL_BASE", "https://i.ytimg.com"); }
@@ -20,5 +22,13 @@ std::string updatePublicKey() {
 std::string extraCACertsFile() { return getEnv("MERVO_EXTRA_CA_CERTS"); }
 
 std::string requestLogFile() { return getEnv("MERVO_REQUEST_LOG"); }
+
+std::uint64_t streamDiskLimit(std::uint64_t byDefault) {
+    std::string text = getEnv("MERVO_STREAM_CACHE_LIMIT");
+    std::uint64_t limit = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return byDefault;
+    return limit;
+}
 
 }  // namespace mervo

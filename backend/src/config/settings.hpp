@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ std::string extraCACertsFile();     // MERVO_EXTRA_CA_CERTS, "" when unset
 // ("GET /audio/<id> bytes=0- 206"), for finding out what the web engine
 // asked for; "" (no log) when unset.
 std::string requestLogFile();  // MERVO_REQUEST_LOG
+
+// The disk that streamed songs may take together, in bytes: a whole number
+// in MERVO_STREAM_CACHE_LIMIT, else the given default.
+std::uint64_t streamDiskLimit(std::uint64_t byDefault);
 
 }  // namespace mervo

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text.hpp"
+
 namespace mervo {
 
 HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
@@ -40,6 +42,10 @@ Result<HttpResponse> HttpClient::get(const HttpGet& request, const BodySink& sin
 std::string HttpResponse::statusLine() const {
     std::string_view phrase = reason.empty() ? reasonPhrase(status) : std::string_view(reason);
     return phrase.empty() ? fmt::format("{}", status) : fmt::format("{} {}", status, phrase);
+}
+
+std::unexpected<Error> stalled(std::string_view url, std::chrono::milliseconds stallLimit) {
+    return fail(fmt::format("Get \"{}\": no data came for {}", url, formatDuration(stallLimit)));
 }
 
 std::string_view reasonPhrase(int status) {

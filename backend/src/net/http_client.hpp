@@ -21,6 +21,10 @@ struct HttpClientOptions {
     // Covers the whole exchange: connecting, redirects, waiting for the
     // answer and reading the body.
     std::chrono::milliseconds timeLimit{std::chrono::seconds(60)};
+    // When set, replaces timeLimit: the exchange ends only when no byte has
+    // come for this long (connecting and waiting for the answer included),
+    // so a long body that keeps coming is read to its end however slowly.
+    std::optional<std::chrono::milliseconds> stallLimit;
     int maxRedirects = 10;
     // Refuses plain http, also where a redirect leads.
     bool httpsOnly = false;
@@ -76,22 +80,29 @@ public:
     const HttpClientOptions& options() const { return options_; }
 
     // What an exchange knows before its body: the final answer's status
-    // line and the length it announced.
+    // line, the length it announced and its Content-Range ("" when none).
     struct Head {
         int status = 0;
         std::string reason;
         std::optional<std::uint64_t> contentLength;
+        std::string contentRange;
     };
     // Takes each piece of the body: true to go on reading, false when
     // enough has been read (the exchange still succeeds), or an error.
     using BodyReader = std::function<Result<bool>(const Head& head, std::string_view piece)>;
 
-private:
-    // The platform's half: one exchange, the body handed to the reader.
+    // The final answer's body, of any status, handed to the reader piece by
+    // piece as it arrives, nothing of it kept; the head once the exchange
+    // has ended. The platform's half of every exchange.
     Result<Head> exchange(const HttpGet& request, const BodyReader& reader) const;
 
+private:
     HttpClientOptions options_;
 };
+
+// The error of an exchange that the stall limit ended: 'Get "<url>": no
+// data came for 20s'.
+std::unexpected<Error> stalled(std::string_view url, std::chrono::milliseconds stallLimit);
 
 // The standard reason phrase of a status code, "" when unknown.
 std::string_view reasonPhrase(int status);

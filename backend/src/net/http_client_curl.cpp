@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,10 @@ struct Transfer {
     bool lengthRead = false;
     bool stoppedEarly = false;
     std::optional<Error> readerError;
+    // For the stall limit: when a byte last came, and whether it struck.
+    std::optional<std::chrono::milliseconds> stallLimit;
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+    bool stalled = false;
 };
 
 // Every answer on the way (redirects, 100 Continue) starts with its status
@@ -45,6 +50,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         transfer.head = {.status = status,
                          .reason = std::string(digits.size() < rest.size() ? trimSpace(rest.substr(digits.size())) : "")};
         transfer.lengthRead = false;
+    } else if (size_t colon = line.find(':');
+               colon != std::string_view::npos && toLowerUnicode(line.substr(0, colon)) == "content-range") {
+        transfer.head.contentRange = std::string(trimSpace(line.substr(colon + 1)));
     }
     return size * count;
 }
@@ -58,6 +66,7 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
         if (announced >= 0) transfer.head.contentLength = static_cast<std::uint64_t>(announced);
     }
     size_t length = size * count;
+    transfer.lastByte = std::chrono::steady_clock::now();
     auto goOn = transfer.reader(transfer.head, std::string_view(data, length));
     if (!goOn) {
         transfer.readerError = goOn.error();
@@ -68,6 +77,16 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
         return CURL_WRITEFUNC_ERROR;  // ends the transfer
     }
     return length;
+}
+
+// libcurl's own low-speed check averages over several seconds; this ends
+// the exchange once no byte has come for the stall limit, connecting and
+// waiting for the answer included.
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(context);
+    if (std::chrono::steady_clock::now() - transfer.lastByte < *transfer.stallLimit) return 0;
+    transfer.stalled = true;
+    return 1;
 }
 
 // Adds the extra certificate authorities to the store OpenSSL already
@@ -112,7 +131,14 @@ Result<HttpClient::Head> HttpClient::exchange(const HttpGet& request, const Body
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeLimit.count()));
+    if (options_.stallLimit) {
+        transfer.stallLimit = options_.stallLimit;
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeLimit.count()));
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
@@ -129,6 +155,7 @@ Result<HttpClient::Head> HttpClient::exchange(const HttpGet& request, const Body
     if (transfer.readerError) return std::unexpected(*transfer.readerError);
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stoppedEarly)) {
         std::string_view reason = *errorText ? std::string_view(errorText) : curl_easy_strerror(code);
+        if (transfer.stalled) return stalled(request.url, *options_.stallLimit);
         return fail(fmt::format("Get \"{}\": {}", request.url, trimSpace(reason)));
     }
     long status = 0;

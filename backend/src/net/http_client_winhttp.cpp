@@ -75,7 +75,9 @@ std::string winHttpMessage(DWORD code) {
 class Exchange {
 public:
     Exchange(const HttpClientOptions& options, const HttpGet& request)
-        : options_(options), request_(request), deadline_(Clock::now() + options.timeLimit) {}
+        : options_(options),
+          request_(request),
+          deadline_(options.stallLimit ? Clock::time_point::max() : Clock::now() + options.timeLimit) {}
 
     Result<HttpClient::Head> run(const HttpClient::BodyReader& reader);
 
@@ -88,12 +90,17 @@ private:
         return failure(winHttpMessage(code));
     }
     std::unexpected<Error> timedOut() const {
+        if (options_.stallLimit) return stalled(request_.url, *options_.stallLimit);
         return failure(fmt::format("timed out: the exchange took longer than {}ms", options_.timeLimit.count()));
     }
 
     // Bounds the next blocking step by the time that is left; false when none is.
     bool limitNextStep(HINTERNET request) const {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        // Under a stall limit each step may wait that long, however long
+        // the exchange has run.
+        auto left = options_.stallLimit
+                        ? options_.stallLimit->count()
+                        : std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left <= 0) return false;
         DWORD step = static_cast<DWORD>(std::min<long long>(left, 0x7fffffff));
         WinHttpSetTimeouts(request, static_cast<int>(step), static_cast<int>(step), static_cast<int>(step),
@@ -164,6 +171,7 @@ Result<HttpClient::Head> Exchange::readHead(HINTERNET request) const {
     }
     HttpClient::Head head{.status = static_cast<int>(status)};
     if (auto reason = header(request, WINHTTP_QUERY_STATUS_TEXT)) head.reason = toUtf8(*reason);
+    if (auto range = header(request, WINHTTP_QUERY_CONTENT_RANGE)) head.contentRange = toUtf8(*range);
     if (auto length = header(request, WINHTTP_QUERY_CONTENT_LENGTH)) {
         std::string digits = toUtf8(*length);
         std::uint64_t value = 0;

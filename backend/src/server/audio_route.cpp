@@ -3,7 +3,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -79,23 +81,50 @@ std::optional<std::string> audioID(std::string_view path) {
     return std::string(path.substr(audioPrefix.size()));
 }
 
+// How much of a stream one answer reads from the disk at a time: the
+// memory an answer holds, whatever the song's length.
+constexpr std::size_t streamSliceBytes = 64 << 10;
+
+// Sends the bytes as they arrive; false when the client went away or the
+// stream failed, which ends the answer early.
+bool sendArriving(streamEntry& entry, const std::string& id, std::stop_token cancel, std::uint64_t offset,
+                  std::uint64_t length, httplib::DataSink& sink) {
+    std::vector<char> buffer(std::min<std::uint64_t>(length, streamSliceBytes));
+    while (length > 0) {
+        auto got = entry.read(offset, std::span(buffer).first(std::min<std::uint64_t>(length, buffer.size())), cancel);
+        if (!got || *got == 0) {
+            if (!got) logf("stream {}: {}", id, got.error().message());
+            return false;
+        }
+        if (!sink.write(buffer.data(), *got)) return false;
+        offset += *got;
+        length -= *got;
+    }
+    return true;
+}
+
 void serveStream(App& app, const httplib::Request& request, httplib::Response& response, const std::string& id) {
     std::shared_ptr<streamEntry> entry = app.requestStream(id);
-    // Watching the client costs a thread, worth it only while a load runs.
-    std::optional<ConnectionWatch> watch;
-    if (!entry->ready()) watch.emplace(request.local_port, request.remote_addr, request.remote_port);
-    auto data = entry->wait(watch ? watch->closed() : std::stop_token());
-    if (!data) {
-        logf("stream {}: {}", id, data.error().message());
-        return answerPlainText(response, 502, data.error().message());
+    // Watching the client costs a thread, worth it only while bytes are
+    // still to come.
+    std::shared_ptr<ConnectionWatch> watch;
+    if (!entry->complete()) {
+        watch = std::make_shared<ConnectionWatch>(request.local_port, request.remote_addr, request.remote_port);
     }
-    std::shared_ptr<const std::string> bytes = std::move(*data);
-    serveContent(request, response,
-                 {.contentType = std::string(audioContentType),
-                  .size = bytes->size(),
-                  .write = [bytes](std::uint64_t offset, std::uint64_t length, httplib::DataSink& sink) {
-                      return sink.write(bytes->data() + offset, length);
-                  }});
+    std::stop_token cancel = watch ? watch->closed() : std::stop_token();
+    auto length = entry->waitForLength(cancel);
+    if (!length) {
+        logf("stream {}: {}", id, length.error().message());
+        return answerPlainText(response, 502, length.error().message());
+    }
+    app.streamCache->keepWithinDisk();
+    serveContent(
+        request, response,
+        {.contentType = std::string(audioContentType),
+         .size = *length,
+         .write = [entry, watch, cancel, id](std::uint64_t offset, std::uint64_t size, httplib::DataSink& sink) {
+             return sendArriving(*entry, id, cancel, offset, size, sink);
+         }});
 }
 
 void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request, httplib::Response& response) {
@@ -108,8 +137,8 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
     answerOpenFailure(response, served.error().error);
 }
 
-// A song's file, or its stream once loaded. A stream not yet asked for, still
-// loading, or failed is the middleware's: it starts or waits for the load,
+// A song's file, or its stream once wholly on disk. A stream not yet asked
+// for, still arriving, or failed is the middleware's: it starts or waits for the load,
 // watching the client, and answers its error.
 std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view path) {
     auto id = audioID(path);
@@ -122,11 +151,13 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
                             .file = std::move(served->file)};
     }
     if (served.error().step != FileFailure::Step::status) return std::nullopt;
-    // Only a loaded stream: starting a load here and again in the
+    // Only a stream wholly on disk: starting a load here and again in the
     // middleware would run a quickly failing load twice.
-    std::shared_ptr<const std::string> bytes = app.loadedStream(*id);
-    if (!bytes) return std::nullopt;
-    return QuickContent{.contentType = audioContentType, .size = bytes->size(), .bytes = std::move(bytes)};
+    std::shared_ptr<streamEntry> entry = app.completeStream(*id);
+    if (!entry) return std::nullopt;
+    auto file = OpenFile::open(entry->file());
+    if (!file) return std::nullopt;
+    return QuickContent{.contentType = audioContentType, .size = *entry->knownLength(), .file = std::move(*file)};
 }
 
 HttpHandler audioBefore(App& app, std::shared_ptr<OpenFileCache> files, HttpHandler next) {

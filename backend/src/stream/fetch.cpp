@@ -1,16 +1,9 @@
 #include "stream/fetch.hpp"
 
-#include <functional>
-#include <optional>
-
 #include <fmt/format.h>
 
-#include "core/constants.hpp"
 #include "core/text.hpp"
-#include "platform/files.hpp"
-#include "platform/log.hpp"
-#include "platform/process.hpp"
-#include "platform/temp_file.hpp"
+#include "stream/arrived_ranges.hpp"
 
 namespace mervo {
 
@@ -18,61 +11,44 @@ namespace {
 
 bool isRangeHeader(const std::string& name) { return toLowerUnicode(name) == "range"; }
 
-}  // namespace
-
-Result<std::string> fetchStream(const HttpClient& client, const std::string& url,
-                                const std::map<std::string, std::string>& headers) {
-    // A refusal's body is not worth reading: the status says it all.
-    HttpGet request{.url = url, .maxBodyBytes = streamSizeLimit + 1, .successBodyOnly = true};
-    for (const auto& [name, value] : headers) {
-        // Our own range below decides what is fetched: the whole stream.
+HttpGet rangedRequest(const streamSrc& source, std::uint64_t offset) {
+    HttpGet request{.url = source.url};
+    for (const auto& [name, value] : source.headers) {
+        // Our own range below decides what is fetched.
         if (!isRangeHeader(name)) request.headers.emplace_back(name, value);
     }
-    request.headers.emplace_back("Range", "bytes=0-");
-
-    auto response = client.get(request);
-    if (!response) return std::unexpected(response.error());
-    if (response->status >= 300) return fail(fmt::format("YouTube returned {}", response->statusLine()));
-    if (response->body.size() > streamSizeLimit) return fail("too long to stream; download it instead");
-    return std::move(response->body);
+    request.headers.emplace_back("Range", fmt::format("bytes={}-", offset));
+    return request;
 }
 
-std::vector<std::string> remuxArguments(const std::string& output) {
-    return {"-v", "error", "-y", "-i", "pipe:0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", output};
-}
+}  // namespace
 
-Result<std::string> remuxStream(const std::string& ffmpeg, const std::function<Result<std::string_view>()>& fetched) {
-    auto file = createTempFile("mervo-", "." + std::string(audioExt));
-    if (!file) return std::unexpected(file.error());
-    RemoveOnExit removeFile(*file);
-    // The index moves to the front by rewriting the output, so ffmpeg writes
-    // a file, not a pipe. It reads the fetched bytes in place: a load holds
-    // at most two copies of the stream, the fetched and the remuxed.
-    Command command{.program = ffmpeg, .args = remuxArguments(file->string()), .laterInput = fetched};
-    hideWindow(command);
-    auto run = runCommand(command);
-    if (!run) return failBecause(fmt::format("ffmpeg: {} ", run.error().message()), run.error());
-    if (!run->succeeded()) return fail(fmt::format("ffmpeg: {} {}", run->statusText(), trimSpace(run->errors)));
-    return readWholeFile(*file);
-}
-
-Result<std::string> loadStreamAudio(const StreamResolver& resolve, const HttpClient& client, const std::string& ffmpeg,
-                                    const std::string& id) {
-    auto source = resolve(id);
-    if (!source) return std::unexpected(source.error());
-    // ffmpeg takes a good part of a second to start, so it starts first and
-    // gets ready while the stream downloads. Without it the fetch still runs.
-    std::optional<Result<std::string>> fetched;
-    auto fetch = [&]() -> Result<std::string_view> {
-        if (!fetched) fetched = fetchStream(client, source->url, source->headers);
-        if (!*fetched) return std::unexpected(fetched->error());
-        return std::string_view(**fetched);
-    };
-    auto remuxed = remuxStream(ffmpeg, fetch);
-    if (auto bytes = fetch(); !bytes) return std::unexpected(bytes.error());
-    if (remuxed) return remuxed;
-    logf("stream {}: remux failed, serving DASH as-is: {}", id, remuxed.error().message());
-    return std::move(**fetched);
+Status fetchStreamFrom(const HttpClient& client, const streamSrc& source, std::uint64_t offset,
+                       const StreamSink& sink) {
+    std::optional<AnswerPlace> place;
+    std::uint64_t position = 0;
+    auto head = client.exchange(
+        rangedRequest(source, offset), [&](const HttpClient::Head& answer, std::string_view piece) -> Result<bool> {
+            // A refusal's body is not worth reading: the status says it all.
+            if (answer.status < 200 || answer.status >= 300) return false;
+            if (!place) {
+                place = placeAnswer(answer.status, answer.contentRange, answer.contentLength, offset);
+                position = place->firstByte;
+            }
+            std::uint64_t start = position;
+            position += piece.size();
+            // A host that sent the stream from its start: the part before the
+            // offset is not what was asked for.
+            if (position <= offset) return true;
+            if (start < offset) piece.remove_prefix(offset - start), start = offset;
+            return sink({.offset = start, .bytes = piece, .streamLength = place->streamLength});
+        });
+    if (!head) return std::unexpected(head.error());
+    if (head->status >= 300) {
+        HttpResponse refusal{.status = head->status, .reason = head->reason};
+        return fail(fmt::format("YouTube returned {}", refusal.statusLine()));
+    }
+    return {};
 }
 
 }  // namespace mervo

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <map>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "core/error.hpp"
 #include "net/http_client.hpp"
@@ -13,26 +11,23 @@
 
 namespace mervo {
 
-// The most a stream may weigh in memory; a bigger song must be downloaded.
-inline constexpr std::size_t streamSizeLimit = 104'857'600;
+// A piece of a stream as it arrives from the host.
+struct StreamPiece {
+    std::uint64_t offset = 0;  // of its first byte in the stream
+    std::string_view bytes;
+    // The whole stream's length, when the host's answer tells it.
+    std::optional<std::uint64_t> streamLength;
+};
 
-// Fetches a whole stream from byte 0 with the headers resolution gave. Fails
-// on a status of 300 or more ("YouTube returned 403 Forbidden") and on more
-// than streamSizeLimit bytes, which it stops reading at one byte past.
-Result<std::string> fetchStream(const HttpClient& client, const std::string& url,
-                                const std::map<std::string, std::string>& headers);
+// Takes each piece: true to go on, false to end the fetch there (a
+// success), or an error, which ends it with that error.
+using StreamSink = std::function<Result<bool>(const StreamPiece& piece)>;
 
-// ffmpeg's arguments that copy a fragmented m4a from standard input into an
-// MP4 file with its index at the front.
-std::vector<std::string> remuxArguments(const std::string& output);
-
-// Remuxes, with the ffmpeg program, the bytes that `fetched` gives once
-// ffmpeg has started; the remuxed file's bytes.
-Result<std::string> remuxStream(const std::string& ffmpeg, const std::function<Result<std::string_view>()>& fetched);
-
-// Resolves, fetches (with the client) and remuxes one stream. The remux
-// failing is no error: the fetched bytes are served as they came.
-Result<std::string> loadStreamAudio(const StreamResolver& resolve, const HttpClient& client, const std::string& ffmpeg,
-                                    const std::string& id);
+// Fetches the stream from the offset to its end ("Range: bytes=<offset>-",
+// replacing a Range of the resolved headers), handing the pieces to the sink
+// as they come and keeping none. A host that ignores the range is read from
+// byte 0 and the bytes before the offset dropped. Fails on a status of 300
+// or more ("YouTube returned 403 Forbidden") without reading its body.
+Status fetchStreamFrom(const HttpClient& client, const streamSrc& source, std::uint64_t offset, const StreamSink& sink);
 
 }  // namespace mervo

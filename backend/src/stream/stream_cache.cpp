@@ -1,81 +1,108 @@
 #include "stream/stream_cache.hpp"
 
 #include <algorithm>
-#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/files.hpp"
+#include "platform/log.hpp"
 
 namespace mervo {
 
-void streamEntry::finish(Result<std::string> loaded) {
-    {
-        std::lock_guard lock(mutex_);
-        if (loaded) {
-            data_ = std::make_shared<const std::string>(std::move(*loaded));
-        } else {
-            data_ = std::make_shared<const std::string>();
-            err_ = loaded.error();
-        }
-        ready_ = true;
-    }
-    readyChanged_.notify_all();
+namespace {
+
+void emptyFolder(const std::filesystem::path& folder) {
+    auto entries = listFolder(folder);
+    if (!entries) return;
+    for (const auto& entry : *entries) (void)removeFile(folder / entry.name);
 }
 
-bool streamEntry::ready() {
-    std::lock_guard lock(mutex_);
-    return ready_;
+}  // namespace
+
+StreamCache::StreamCache(Options options) : options_(std::move(options)) {
+    emptyFolder(options_.folder);
+    (void)createFolders(options_.folder, 0700);
 }
 
-bool streamEntry::failed() {
-    std::lock_guard lock(mutex_);
-    return ready_ && err_.has_value();
-}
-
-Result<std::shared_ptr<const std::string>> streamEntry::wait(std::stop_token cancel) {
-    std::unique_lock lock(mutex_);
-    if (!readyChanged_.wait(lock, cancel, [this] { return ready_; })) return fail("request cancelled");
-    if (err_) return std::unexpected(*err_);
-    return data_;
+StreamCache::~StreamCache() {
+    for (auto& [id, entry] : streams) entry->discard();
 }
 
 std::shared_ptr<streamEntry> StreamCache::request(const std::string& id) {
     std::shared_ptr<streamEntry> entry;
-    bool startLoad = false;
     {
         std::lock_guard lock(streamMu);
-        std::shared_ptr<streamEntry>& slot = streams[id];
-        if (!slot || slot->failed()) {
-            slot = std::make_shared<streamEntry>();
-            startLoad = true;
-        }
-        entry = slot;
-        markStreamUsed(id);
+        entry = entryFor(id, true);
     }
-    if (startLoad) {
-        std::thread([this, entry, id] { entry->finish(load_(id)); }).detach();
-    }
+    entry->wantWhole();
     return entry;
 }
 
-std::shared_ptr<const std::string> StreamCache::loaded(const std::string& id) {
-    std::shared_ptr<streamEntry> entry;
-    {
-        std::lock_guard lock(streamMu);
-        auto found = streams.find(id);
-        if (found == streams.end() || !found->second->ready() || found->second->failed()) return nullptr;
-        entry = found->second;
-        markStreamUsed(id);
+void StreamCache::prepare(const std::string& id) {
+    std::lock_guard lock(streamMu);
+    (void)entryFor(id, false);
+}
+
+std::shared_ptr<streamEntry> StreamCache::complete(const std::string& id) {
+    std::lock_guard lock(streamMu);
+    auto found = streams.find(id);
+    if (found == streams.end() || !found->second->complete()) return nullptr;
+    auto entry = found->second;
+    markStreamUsed(id);
+    return entry;
+}
+
+std::shared_ptr<streamEntry> StreamCache::entryFor(const std::string& id, bool whole) {
+    std::shared_ptr<streamEntry>& slot = streams[id];
+    if (slot && slot->failed()) {
+        // A failed load's file goes with it; the next load starts afresh,
+        // from a new resolution.
+        slot->discard();
+        slot.reset();
     }
-    auto data = entry->wait({});
-    return data ? *data : nullptr;
+    bool startLoad = !slot;
+    if (startLoad) {
+        slot = std::make_shared<streamEntry>(streamEntry::Options{
+            .id = id, .file = options_.folder / fmt::format("{}.{}.m4a", id, ++serial_), .source = options_.source});
+    }
+    auto entry = slot;
+    markStreamUsed(id);
+    if (startLoad) entry->start(whole);
+    return entry;
 }
 
 void StreamCache::markStreamUsed(const std::string& id) {
     std::erase(streamOrder, id);
     streamOrder.push_back(id);
-    while (streamOrder.size() > streamCacheSize) {
-        // Waiters hold the entry themselves, so eviction never takes
-        // their result away; a running load goes on to the end.
-        streams.erase(streamOrder.front());
-        streamOrder.erase(streamOrder.begin());
+    // An answer that holds an evicted entry still reads what has arrived.
+    while (streamOrder.size() > streamCacheSize) evict(streamOrder.front());
+    evictBeyondDisk();
+}
+
+void StreamCache::evict(const std::string& id) {
+    auto found = streams.find(id);
+    if (found != streams.end()) {
+        found->second->discard();
+        streams.erase(found);
+    }
+    std::erase(streamOrder, id);
+}
+
+void StreamCache::keepWithinDisk() {
+    std::lock_guard lock(streamMu);
+    evictBeyondDisk();
+}
+
+void StreamCache::evictBeyondDisk() {
+    auto taken = [this] {
+        std::uint64_t total = 0;
+        for (const auto& [id, entry] : streams) total += entry->knownLength().value_or(0);
+        return total;
+    };
+    // The most recent song stays however long it is: it is the one playing.
+    while (streamOrder.size() > 1 && taken() > options_.diskLimit) {
+        logf("stream {}: evicted to keep the stream cache within {} bytes", streamOrder.front(), options_.diskLimit);
+        evict(streamOrder.front());
     }
 }
 

@@ -1,68 +1,71 @@
 #pragma once
 
-#include <condition_variable>
-#include <functional>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
-#include "core/error.hpp"
+#include "stream/stream_entry.hpp"
 
 namespace mervo {
 
-// How many streams the cache keeps in memory.
+// How many streams the cache keeps.
 inline constexpr std::size_t streamCacheSize = 4;
 
-// One cached or loading stream. Its load task is the only writer: it stores
-// data and err once and then sets ready, which any number of requests wait
-// for. The entry's own mutex guards all three; streamMu guards only which
-// entries the cache holds.
-struct streamEntry {
-    // Stores the load's outcome and wakes every waiter. Called once.
-    void finish(Result<std::string> loaded);
-    // True when the load has ended, and when it ended in an error.
-    bool ready();
-    bool failed();
-    // The load's outcome, or an error as soon as cancel fires.
-    Result<std::shared_ptr<const std::string>> wait(std::stop_token cancel);
+// The disk the cache's files may take together, unless
+// MERVO_STREAM_CACHE_LIMIT (bytes) says otherwise: four songs of three
+// hours each at the service's 128 kb/s.
+inline constexpr std::uint64_t defaultStreamDiskLimit = 2ULL << 30;
 
-private:
-    std::mutex mutex_;
-    std::condition_variable_any readyChanged_;
-    bool ready_ = false;
-    // One immutable buffer that every answer serves slices of.
-    std::shared_ptr<const std::string> data_;
-    std::optional<Error> err_;
-};
-
-// The streams held in memory: at most streamCacheSize of them, the least
-// recently requested evicted first. Any thread may call it; each load runs
-// on a thread of its own, so the loader must outlive the cache's loads.
+// The streams kept on disk, one sparse file each in a folder of their own:
+// at most streamCacheSize of them and, as far as their lengths are known,
+// at most diskLimit bytes together; the least recently requested go first,
+// files and all. Any thread may call it.
 struct StreamCache {
-    // Loads one stream's bytes: resolution, fetch and remux.
-    using Loader = std::function<Result<std::string>(const std::string& id)>;
+    struct Options {
+        std::filesystem::path folder;
+        StreamSource source;
+        std::uint64_t diskLimit = defaultStreamDiskLimit;
+    };
 
-    explicit StreamCache(Loader load) : load_(std::move(load)) {}
+    // Empties the folder: files of an earlier run are no entry's.
+    explicit StreamCache(Options options);
+    ~StreamCache();
+    StreamCache(const StreamCache&) = delete;
+    StreamCache& operator=(const StreamCache&) = delete;
 
-    // The id's entry, its load started when it has none or its last load
-    // failed; the id made the most recent.
+    // For an element that plays the song: the id's entry, fetching the
+    // whole stream; its load started when it has none or its last failed.
+    // The id is made the most recent.
     std::shared_ptr<streamEntry> request(const std::string& id);
-    // The id's bytes when its load has succeeded, the id made the most
-    // recent; null otherwise, and no load is started.
-    std::shared_ptr<const std::string> loaded(const std::string& id);
+    // Starts loading the beginning of the song, when it has no entry; the
+    // id is made the most recent.
+    void prepare(const std::string& id);
+    // The id's entry when its whole stream is on disk, the id made the
+    // most recent; null otherwise, and nothing is started.
+    std::shared_ptr<streamEntry> complete(const std::string& id);
 
-    std::mutex streamMu;  // guards streams and streamOrder
+    // Evicts the least recently requested streams while the lengths known
+    // so far add up to more than the disk limit. Requests run it; the route
+    // runs it again once a stream's length is known.
+    void keepWithinDisk();
+
+    std::mutex streamMu;  // guards streams, streamOrder and serial
     std::map<std::string, std::shared_ptr<streamEntry>> streams;
     std::vector<std::string> streamOrder;  // least recently requested first
 
 private:
-    void markStreamUsed(const std::string& id);  // with streamMu held
+    // With streamMu held.
+    std::shared_ptr<streamEntry> entryFor(const std::string& id, bool whole);
+    void markStreamUsed(const std::string& id);
+    void evict(const std::string& id);
+    void evictBeyondDisk();
 
-    Loader load_;
+    Options options_;
+    std::uint64_t serial_ = 0;  // names each entry's file anew
 };
 
 }  // namespace mervo

@@ -84,9 +84,9 @@ protected:
     }
 
     long holders(const std::string& id) {
-        std::lock_guard lock(app->streamCache.streamMu);
-        auto found = app->streamCache.streams.find(id);
-        return found == app->streamCache.streams.end() ? 0 : found->second.use_count();
+        std::lock_guard lock(app->streamCache->streamMu);
+        auto found = app->streamCache->streams.find(id);
+        return found == app->streamCache->streams.end() ? 0 : found->second.use_count();
     }
 
     int loadCount() {
@@ -219,7 +219,7 @@ TEST_F(AudioRouteTest, HeadGetsTheHeadersAlone) {
     EXPECT_TRUE(answer->body.empty());
 }
 
-TEST_F(AudioRouteTest, StreamsFromMemoryWithoutValidators) {
+TEST_F(AudioRouteTest, StreamsWithoutValidators) {
     auto whole = get("/audio/streamed_01");
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 200);
@@ -239,7 +239,7 @@ TEST_F(AudioRouteTest, StreamsFromMemoryWithoutValidators) {
 }
 
 TEST_F(AudioRouteTest, DownloadedSongIsServedFromItsFileEvenWhenCached) {
-    ASSERT_TRUE(app->streamAudio({}, downloadedID));
+    ASSERT_TRUE(testing::readWholeStream(*app->requestStream(downloadedID)));
     ASSERT_EQ(loadCount(), 1);
     auto answer = get("/audio/downloaded1");
     ASSERT_TRUE(answer);
@@ -350,7 +350,10 @@ TEST_F(AudioRouteTest, ClientThatGoesAwayStopsWaitingButTheLoadGoesOn) {
     EXPECT_NE(log.find("stream gatedgated1: request cancelled"), std::string::npos) << log;
 }
 
-TEST(AudioRoute, StreamedSongHasItsIndexFirst) {
+// Both engines play the host's fragmented form and seek in it by its index
+// at the front, so it is served as it came: the bytes under an address
+// never change form between an element's requests.
+TEST(AudioRoute, AStreamedSongIsServedInTheHostsOwnForm) {
     TempDir home;
     ScopedEnv homeVariable("HOME", home.path().string());
     ScopedEnv authority("MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string());
@@ -368,10 +371,31 @@ TEST(AudioRoute, StreamedSongHasItsIndexFirst) {
     serving.join();
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200);
-    auto boxes = testing::topLevelBoxes(answer->body);
-    auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-    ASSERT_NE(moov, boxes.end());
-    EXPECT_LT(moov, std::find(boxes.begin(), boxes.end(), "mdat"));
+    EXPECT_EQ(answer->body, testing::fragmentedTone());
+}
+
+// The host sends 8 MiB at 512 KiB/s: the whole would take 16 seconds.
+TEST_F(AudioRouteTest, ServesWhatHasArrivedAndFetchesAFarRangeOfItsOwn) {
+    std::string slowBody = numbered(8 << 20);
+    app->resolve = [&](const std::string&) -> Result<streamSrc> {
+        return streamSrc{host.serve("slow", {.body = slowBody, .bytesPerSecond = 512 << 10}), {}};
+    };
+    auto started = std::chrono::steady_clock::now();
+    auto head = get("/audio/slowslow001", {{"Range", "bytes=0-99"}});
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 206);
+    EXPECT_EQ(head->body, slowBody.substr(0, 100));
+    EXPECT_EQ(head->get_header_value("Content-Range"), "bytes 0-99/8388608");
+
+    auto far = get("/audio/slowslow001", {{"Range", "bytes=7000000-7000099"}});
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->status, 206);
+    EXPECT_EQ(far->body, slowBody.substr(7000000, 100));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    auto requests = host.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find("Range")->second, "bytes=0-");
+    EXPECT_EQ(requests[1].find("Range")->second, "bytes=7000000-");
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
 #include "app/app.hpp"
+
+#include "net/http_client.hpp"
 #include "stream/stream_cache.hpp"
 #include "support/stream_host.hpp"
 #include "support/test_support.hpp"
@@ -23,8 +29,8 @@ class CacheTest : public ::testing::Test {
 protected:
     StreamHost host;
     ScopedEnv authority{"MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string()};
-    // The remux is tested on its own; here the fetched bytes are served as-is.
-    ScopedEnv noFfmpeg{"FFMPEG_PATH", "mervo-missing-ffmpeg"};
+    testing::TempDir home;
+    ScopedEnv homeFolder{testing::homeVariable, home.path().string()};
     std::unique_ptr<App> app = NewApp();
 
     std::mutex mutex;
@@ -56,16 +62,18 @@ protected:
     }
 
     std::vector<std::string> cachedIDs() {
-        std::lock_guard lock(app->streamCache.streamMu);
+        std::lock_guard lock(app->streamCache->streamMu);
         std::vector<std::string> keys;
-        for (const auto& [id, entry] : app->streamCache.streams) keys.push_back(id);
-        std::vector<std::string> order = app->streamCache.streamOrder;
+        for (const auto& [id, entry] : app->streamCache->streams) keys.push_back(id);
+        std::vector<std::string> order = app->streamCache->streamOrder;
         std::sort(order.begin(), order.end());
         EXPECT_EQ(keys, order);
-        return app->streamCache.streamOrder;
+        return app->streamCache->streamOrder;
     }
 
-    Result<std::shared_ptr<const std::string>> request(const std::string& id) { return app->streamAudio({}, id); }
+    Result<std::string> request(const std::string& id, std::stop_token cancel = {}) {
+        return testing::readWholeStream(*app->requestStream(id), std::move(cancel));
+    }
 
     // Until this many requests hold the id's loading entry (besides the
     // cache itself and its load task), so a gated load is known to have them
@@ -73,16 +81,16 @@ protected:
     void awaitWaiters(const std::string& id, long waiters) {
         for (;;) {
             {
-                std::lock_guard lock(app->streamCache.streamMu);
-                auto found = app->streamCache.streams.find(id);
-                if (found != app->streamCache.streams.end() && found->second.use_count() >= 2 + waiters) return;
+                std::lock_guard lock(app->streamCache->streamMu);
+                auto found = app->streamCache->streams.find(id);
+                if (found != app->streamCache->streams.end() && found->second.use_count() >= 2 + waiters) return;
             }
             std::this_thread::yield();
         }
     }
 };
 
-TEST_F(CacheTest, SimultaneousRequestsShareOneLoadAndOneBuffer) {
+TEST_F(CacheTest, SimultaneousRequestsShareOneLoad) {
     std::promise<void> open;
     gate = open.get_future().share();
     auto first = std::async(std::launch::async, [&] { return request("gatedgated1"); });
@@ -93,8 +101,8 @@ TEST_F(CacheTest, SimultaneousRequestsShareOneLoadAndOneBuffer) {
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(**a, "audio of gatedgated1");
-    EXPECT_EQ(a->get(), b->get());  // the same bytes, not a copy
+    EXPECT_EQ(*a, "audio of gatedgated1");
+    EXPECT_EQ(*b, *a);
     EXPECT_EQ(loadsOf("gatedgated1"), 1);
     EXPECT_EQ(host.requests().size(), 1u);
 }
@@ -135,7 +143,7 @@ TEST_F(CacheTest, CancelledRequestLeavesTheLoadRunning) {
     std::promise<void> open;
     gate = open.get_future().share();
     std::stop_source cancel;
-    auto cancelled = std::async(std::launch::async, [&] { return app->streamAudio(cancel.get_token(), "gatedgated1"); });
+    auto cancelled = std::async(std::launch::async, [&] { return request("gatedgated1", cancel.get_token()); });
     resolverEntered.get_future().wait();
     cancel.request_stop();
     auto result = cancelled.get();
@@ -145,7 +153,7 @@ TEST_F(CacheTest, CancelledRequestLeavesTheLoadRunning) {
     open.set_value();
     auto next = request("gatedgated1");
     ASSERT_TRUE(next);
-    EXPECT_EQ(**next, "audio of gatedgated1");
+    EXPECT_EQ(*next, "audio of gatedgated1");
     EXPECT_EQ(loadsOf("gatedgated1"), 1);
 }
 
@@ -156,7 +164,7 @@ TEST_F(CacheTest, PrepareStartsOneLoadThatARequestJoins) {
     app->PrepareStream("gatedgated1");
     resolverEntered.get_future().wait();
     auto waiting = std::async(std::launch::async, [&] { return request("gatedgated1"); });
-    awaitWaiters("gatedgated1", 2);  // the prepare task and this request
+    awaitWaiters("gatedgated1", 1);  // this request, besides the load task
     open.set_value();
     ASSERT_TRUE(waiting.get());
     EXPECT_EQ(loadsOf("gatedgated1"), 1);
@@ -170,17 +178,18 @@ TEST(StreamCache, OneYtDlpRunAndOneFetchForSimultaneousRequests) {
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
     testing::FakeYtDlp fake(nlohmann::json::array({{{"stdout", url + "\n{\"User-Agent\": \"UA\"}\n"}, {"delay", 0.3}}}));
     auto app = NewApp();
-    auto first = std::async(std::launch::async, [&] { return app->streamAudio({}, "abcdefghijk"); });
-    auto second = std::async(std::launch::async, [&] { return app->streamAudio({}, "abcdefghijk"); });
+    auto first =
+        std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });
+    auto second =
+        std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a && b) << (a ? b.error().message() : a.error().message());
-    EXPECT_EQ(a->get(), b->get());
+    // The host's own form, as it came.
+    EXPECT_EQ(*a, testing::fragmentedTone());
+    EXPECT_EQ(*b, *a);
     EXPECT_EQ(fake.calls().size(), 1u);
     EXPECT_EQ(host.requests().size(), 1u);
-    auto boxes = testing::topLevelBoxes(**a);
-    auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-    EXPECT_LT(moov, std::find(boxes.begin(), boxes.end(), "mdat"));
 }
 
 // A hung resolution must not make the song unplayable until a restart: it
@@ -197,7 +206,7 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
     app->lookupTimeLimit = std::chrono::seconds(1);
     {
         testing::FakeYtDlp hung(nlohmann::json::array({{{"delay", 60}}}));
-        auto stuck = app->streamAudio({}, "abcdefghijk");
+        auto stuck = testing::readWholeStream(*app->requestStream("abcdefghijk"));
         ASSERT_FALSE(stuck);
         EXPECT_EQ(stuck.error().message(), "yt-dlp did not finish within 1s and was stopped");
     }
@@ -205,9 +214,147 @@ TEST(StreamCache, AResolutionThatHangsFailsAndIsReplaced) {
     // can take longer than that merely to start the answering fake.
     app->lookupTimeLimit = std::chrono::seconds(60);
     testing::FakeYtDlp answering(nlohmann::json::array({{{"stdout", url + "\n{}\n"}}}));
-    auto loaded = app->streamAudio({}, "abcdefghijk");
+    auto loaded = testing::readWholeStream(*app->requestStream("abcdefghijk"));
     ASSERT_TRUE(loaded) << loaded.error().message();
-    EXPECT_FALSE((*loaded)->empty());
+    EXPECT_FALSE(loaded->empty());
+}
+
+// A cache of its own on the local host, with a short stall limit.
+class OwnCacheTest : public ::testing::Test {
+protected:
+    StreamHost host;
+    testing::TempDir folder;
+    std::map<std::string, StreamHost::Answer> answers;
+    std::uint64_t diskLimit = defaultStreamDiskLimit;
+    std::unique_ptr<StreamCache> cache;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder.path() / "streams");
+        testing::writeFile(folder.path() / "streams" / "left-over.3.m4a", "from an earlier run");
+    }
+
+    void start() {
+        auto client = std::make_shared<const HttpClient>(HttpClientOptions{
+            .stallLimit = std::chrono::seconds(1), .extraCACertsFile = testing::testCertificates().authority.string()});
+        cache = std::make_unique<StreamCache>(
+            StreamCache::Options{.folder = folder.path() / "streams",
+                                 .source = {.resolve = [this](const std::string& id) -> Result<streamSrc> {
+                                                return streamSrc{host.serve(id, answers.at(id)), {}};
+                                            },
+                                            .client = client},
+                                 .diskLimit = diskLimit});
+    }
+
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "streams")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(OwnCacheTest, AHostThatStallsFailsTheStreamAndOneThatTricklesNever) {
+    answers["trickling01"] = {.zeroBytes = 96 << 10, .bytesPerSecond = 40 << 10};
+    answers["stalling001"] = {.zeroBytes = 48 << 10, .stallAfter = 16 << 10, .stallFor = std::chrono::seconds(4)};
+    start();
+    auto trickled = testing::readWholeStream(*cache->request("trickling01"));
+    ASSERT_TRUE(trickled) << trickled.error().message();
+    EXPECT_EQ(trickled->size(), 96u << 10);
+    auto stalled = testing::readWholeStream(*cache->request("stalling001"));
+    ASSERT_FALSE(stalled);
+    EXPECT_TRUE(stalled.error().message().ends_with(": no data came for 1s")) << stalled.error().message();
+}
+
+std::int64_t residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::stoll(line.substr(6));
+    }
+    return 0;
+}
+
+// Three hours at 128 kb/s, read through as a player would: the stream goes
+// to the disk, not to memory.
+TEST_F(OwnCacheTest, AThreeHourStreamHoldsNoMoreThanABoundInMemory) {
+    answers["threehours1"] = {.zeroBytes = std::size_t(3) * 3600 * 16000};
+    start();
+    std::int64_t before = residentKiB();
+    std::int64_t peak = before;
+    auto entry = cache->request("threehours1");
+    auto length = entry->waitForLength({});
+    ASSERT_TRUE(length) << length.error().message();
+    std::vector<char> buffer(64 << 10);
+    for (std::uint64_t at = 0; at < *length;) {
+        auto got = entry->read(at, buffer, {});
+        ASSERT_TRUE(got) << got.error().message();
+        at += *got;
+        peak = std::max(peak, residentKiB());
+    }
+    EXPECT_LT(peak - before, 64 * 1024) << "KiB above the start";
+}
+
+TEST_F(OwnCacheTest, FilesGoAtStartAndWithTheirEntries) {
+    for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc", "ddddddddddd", "eeeeeeeeeee"}) {
+        answers[id] = {.body = std::string("audio of ") + id};
+    }
+    start();
+    EXPECT_TRUE(files().empty());  // an earlier run's file is no entry's
+    for (const char* id : {"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc", "ddddddddddd", "eeeeeeeeeee"}) {
+        auto whole = testing::readWholeStream(*cache->request(id));
+        ASSERT_TRUE(whole) << whole.error().message();
+        EXPECT_EQ(*whole, std::string("audio of ") + id);
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"bbbbbbbbbbb.2.m4a", "ccccccccccc.3.m4a", "ddddddddddd.4.m4a",
+                                                 "eeeeeeeeeee.5.m4a"}));
+}
+
+TEST_F(OwnCacheTest, TheDiskLimitEvictsTheLeastRecent) {
+    answers["aaaaaaaaaaa"] = {.zeroBytes = 6000};
+    answers["bbbbbbbbbbb"] = {.zeroBytes = 6000};
+    diskLimit = 10000;
+    start();
+    ASSERT_TRUE(testing::readWholeStream(*cache->request("aaaaaaaaaaa")));
+    ASSERT_TRUE(testing::readWholeStream(*cache->request("bbbbbbbbbbb")));
+    cache->keepWithinDisk();
+    EXPECT_EQ(cache->streamOrder, std::vector<std::string>{"bbbbbbbbbbb"});
+    EXPECT_EQ(files(), std::vector<std::string>{"bbbbbbbbbbb.2.m4a"});
+}
+
+TEST_F(OwnCacheTest, AFullDiskIsAClearError) {
+    answers["abcdefghijk"] = {.body = "audio"};
+    start();
+    // The first entry's file, where every write finds the disk full.
+    std::filesystem::create_symlink("/dev/full", folder.path() / "streams" / "abcdefghijk.1.m4a");
+    auto whole = testing::readWholeStream(*cache->request("abcdefghijk"));
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error().message(), fmt::format("write {}: No space left on device",
+                                                   (folder.path() / "streams" / "abcdefghijk.1.m4a").string()));
+}
+
+// Preparing an hour-long mix costs its first megabyte, not the hour; the
+// element's request then fetches the rest from there.
+TEST_F(OwnCacheTest, PreparingFetchesTheBeginningOnly) {
+    answers["onehourmix1"] = {.zeroBytes = 3600 * 16000};
+    start();
+    cache->prepare("onehourmix1");
+    auto file = folder.path() / "streams" / "onehourmix1.1.m4a";
+    while (!std::filesystem::exists(file) || std::filesystem::file_size(file) < preparedBytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::uintmax_t prepared = std::filesystem::file_size(file);
+    EXPECT_LT(prepared, 2 * preparedBytes);
+    ASSERT_EQ(host.requests().size(), 1u);
+
+    auto whole = testing::readWholeStream(*cache->request("onehourmix1"));
+    ASSERT_TRUE(whole) << whole.error().message();
+    EXPECT_EQ(whole->size(), 3600u * 16000);
+    auto requests = host.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].find("Range")->second, fmt::format("bytes={}-", prepared));
 }
 
 }  // namespace

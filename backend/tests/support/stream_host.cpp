@@ -1,6 +1,7 @@
 #include "support/stream_host.hpp"
 
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -56,6 +57,18 @@ const std::string& fragmentedTone(int seconds) {
     return tones.emplace(seconds, readFile(path)).first->second;
 }
 
+Result<std::string> readWholeStream(streamEntry& entry, std::stop_token cancel) {
+    auto length = entry.waitForLength(cancel);
+    if (!length) return std::unexpected(length.error());
+    std::string bytes(*length, '\0');
+    for (std::uint64_t at = 0; at < *length;) {
+        auto got = entry.read(at, std::span(bytes).subspan(at), cancel);
+        if (!got) return std::unexpected(got.error());
+        at += *got;
+    }
+    return bytes;
+}
+
 std::vector<std::string> topLevelBoxes(const std::string& bytes) {
     std::vector<std::string> types;
     size_t at = 0;
@@ -88,21 +101,33 @@ StreamHost::StreamHost() {
             }
             answer = found->second;
         }
-        response.status = answer.status;
+        // Left unset for a success, the library answers a range with 206.
+        if (answer.status != 200) response.status = answer.status;
         if (answer.trickle) {
             response.set_chunked_content_provider("audio/mp4", [](size_t, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 return sink.write("x", 1);
             });
-        } else if (answer.zeroBytes > 0) {
-            response.set_content_provider(answer.zeroBytes, "audio/mp4",
-                                          [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                              static const std::string zeros(1 << 16, '\0');
-                                              (void)offset;
-                                              return sink.write(zeros.data(), std::min(length, zeros.size()));
-                                          });
         } else {
-            response.set_content(answer.body, "audio/mp4");
+            // Served in pieces through the library, which answers ranges
+            // with 206 itself.
+            auto body = std::make_shared<const std::string>(answer.body);
+            std::size_t size = answer.zeroBytes > 0 ? answer.zeroBytes : body->size();
+            response.set_content_provider(
+                size, "audio/mp4", [answer, body](size_t offset, size_t length, httplib::DataSink& sink) {
+                    static const std::string zeros(1 << 14, '\0');
+                    std::size_t piece = std::min<std::size_t>(length, zeros.size());
+                    if (answer.stallFor.count() > 0 && offset <= answer.stallAfter &&
+                        answer.stallAfter < offset + piece) {
+                        std::this_thread::sleep_for(answer.stallFor);
+                    }
+                    if (answer.bytesPerSecond > 0) {
+                        std::this_thread::sleep_for(
+                            std::chrono::microseconds(piece * 1'000'000 / answer.bytesPerSecond));
+                    }
+                    const char* bytes = answer.zeroBytes > 0 ? zeros.data() : body->data() + offset;
+                    return sink.write(bytes, piece);
+                });
         }
     });
     port_ = server_->bind_to_any_port("127.0.0.1");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -8,6 +9,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/error.hpp"
+#include "stream/stream_entry.hpp"
 
 namespace httplib {
 class SSLServer;
@@ -31,6 +35,10 @@ const std::string& fragmentedTone(int seconds = 3);
 // The four-letter types of the top-level MP4 boxes, in file order.
 std::vector<std::string> topLevelBoxes(const std::string& bytes);
 
+// The whole stream of an entry, read as the route reads it, once it has
+// arrived; the load's error, or "request cancelled" when cancel fires.
+Result<std::string> readWholeStream(streamEntry& entry, std::stop_token cancel = {});
+
 // A local HTTPS host that stands in for the video service's media servers.
 class StreamHost {
 public:
@@ -41,6 +49,11 @@ public:
         std::size_t zeroBytes = 0;
         // Sends a byte now and then, forever, until the client goes away.
         bool trickle = false;
+        // Sends the body at this many bytes a second; 0 sends it at once.
+        std::size_t bytesPerSecond = 0;
+        // Sends nothing for this long after the first this many bytes.
+        std::size_t stallAfter = 0;
+        std::chrono::milliseconds stallFor{0};
     };
 
     StreamHost();

@@ -31,20 +31,27 @@ export function makeCertificates(folder: string): void {
 }
 
 /** Audio of the given length (a multiple of 30 seconds) as the service sends
- * it, fragmented MP4 at 320 kb/s: 30 seconds of noise encoded once and
- * repeated, so a long stream costs little to make. */
-function makeStream(folder: string, seconds: number): Buffer {
+ * it: fragmented MP4 whose index of fragments (sidx) stands at the front,
+ * after the header. 30 seconds of noise encoded once and repeated, so a long
+ * stream costs little to make. */
+function makeStream(folder: string, seconds: number, bitrate: string): Buffer {
   const ffmpeg = (args: string[]) => execFileSync("ffmpeg", ["-v", "error", "-y", ...args], { cwd: folder });
   const fragmented = ["-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000", "-f", "mp4"];
-  ffmpeg(["-f", "lavfi", "-i", "anoisesrc=d=30:c=pink:a=0.1", "-c:a", "aac", "-b:a", "320k", ...fragmented, "part.m4a"]);
-  ffmpeg(["-stream_loop", String(seconds / 30 - 1), "-i", "part.m4a", "-c", "copy", ...fragmented, "stream.m4a"]);
+  const indexed = ["-movflags", "+frag_keyframe+default_base_moof+global_sidx+dash", "-frag_duration", "10000000", "-f", "mp4"];
+  ffmpeg(["-f", "lavfi", "-i", "anoisesrc=d=30:c=pink:a=0.1", "-c:a", "aac", "-b:a", bitrate, ...fragmented, "part.m4a"]);
+  ffmpeg(["-stream_loop", String(seconds / 30 - 1), "-i", "part.m4a", "-c", "copy", ...indexed, "stream.m4a"]);
   return readFileSync(join(folder, "stream.m4a"));
+}
+
+/** The first byte of "Range: bytes=<n>-", 0 for any other request. */
+function rangeStart(header: string | undefined, length: number): number {
+  const start = Number(/^bytes=(\d+)-$/.exec(header ?? "")?.[1] ?? 0);
+  return start < length ? start : 0;
 }
 
 /** Sends the stream at `pace` times real time, as a connection to the
  * service of that speed would, in small timed writes. */
-function sendPaced(response: ServerResponse, stream: Buffer, seconds: number, pace: number): void {
-  const bytesPerSecond = stream.length / (seconds / pace);
+function sendPaced(response: ServerResponse, stream: Buffer, bytesPerSecond: number, ended: () => void): void {
   const started = performance.now();
   let sent = 0;
   const sendDue = () => {
@@ -52,18 +59,32 @@ function sendPaced(response: ServerResponse, stream: Buffer, seconds: number, pa
     const due = Math.min(stream.length, Math.ceil(((performance.now() - started) / 1000) * bytesPerSecond));
     if (due > sent) response.write(stream.subarray(sent, due));
     sent = Math.max(sent, due);
-    if (sent === stream.length) response.end();
+    if (sent === stream.length) response.end(ended);
     else setTimeout(sendDue, 50);
   };
   sendDue();
 }
 
-/** A host for a stream of the given length; with a pace, it sends at that
- * multiple of real time instead of at once. */
-export async function startStreamHost(seconds: number, options: { pace?: number } = {}): Promise<StreamHost> {
+export interface StreamHostOptions {
+  /** Sends at this multiple of real time instead of at once. */
+  pace?: number;
+  /** The audio's bit rate, 320k by default. */
+  bitrate?: string;
+  /** Ends the first answer, unfinished, after this many bytes, and refuses
+   * every later request with 403, as a host does whose address expired. */
+  failAfter?: number;
+}
+
+/** A host for a stream of the given length that answers "bytes=<n>-" with
+ * the stream from there; `requests` lists the Range headers it was sent. */
+export async function startStreamHost(
+  seconds: number,
+  options: StreamHostOptions = {},
+): Promise<StreamHost & { requests: string[] }> {
   const folder = mkdtempSync(join(tmpdir(), "mervo-stream-host-"));
   makeCertificates(folder);
-  const stream = makeStream(folder, seconds);
+  const stream = makeStream(folder, seconds, options.bitrate ?? "320k");
+  const requests: string[] = [];
   const server: Server = createServer(
     { key: readFileSync(join(folder, "host.key")), cert: readFileSync(join(folder, "host.pem")) },
     (request, response) => {
@@ -71,14 +92,25 @@ export async function startStreamHost(seconds: number, options: { pace?: number 
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { "Content-Type": "audio/mp4", "Content-Length": stream.length });
-      if (options.pace) sendPaced(response, stream, seconds, options.pace);
-      else response.end(stream);
+      requests.push(request.headers.range ?? "");
+      if (options.failAfter !== undefined && requests.length > 1) {
+        response.writeHead(403).end();
+        return;
+      }
+      const start = rangeStart(request.headers.range, stream.length);
+      const head: Record<string, string | number> = { "Content-Type": "audio/mp4", "Content-Length": stream.length - start };
+      if (start > 0) head["Content-Range"] = `bytes ${start}-${stream.length - 1}/${stream.length}`;
+      response.writeHead(start > 0 ? 206 : 200, head);
+      const body = options.failAfter === undefined ? stream.subarray(start) : stream.subarray(start, start + options.failAfter);
+      const ending = options.failAfter === undefined ? () => {} : () => response.destroy();
+      if (options.pace) sendPaced(response, body, (stream.length / seconds) * options.pace, ending);
+      else response.end(body, ending);
     },
   );
   await new Promise<void>((listening) => server.listen(0, "127.0.0.1", listening));
   const { port } = server.address() as AddressInfo;
   return {
+    requests,
     address: `https://127.0.0.1:${port}/stream`,
     authority: join(folder, "ca.pem"),
     async close() {

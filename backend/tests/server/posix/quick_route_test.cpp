@@ -23,6 +23,7 @@
 #include "server/quick_answer.hpp"
 #include "stream/stream_cache.hpp"
 #include "support/posix/raw_connection.hpp"
+#include "support/stream_host.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo {
@@ -142,10 +143,10 @@ class QuickAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::writeFile(app->audioPath("downloaded1"), fileBytes);
-        auto stream = std::make_shared<streamEntry>();
-        stream->finish(std::string(streamBytes));
-        app->streamCache.streams["streamed_01"] = stream;
-        app->streamCache.streamOrder.push_back("streamed_01");
+        app->resolve = [this](const std::string& id) -> Result<streamSrc> {
+            return streamSrc{host.serve(id, {.body = streamBytes}), {}};
+        };
+        ASSERT_TRUE(testing::readWholeStream(*app->requestStream("streamed_01")));
         AudioRoute audio = audioRoute(*app);
         auto started = AssetServer::start(*app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
         ASSERT_TRUE(started) << started.error().message();
@@ -165,6 +166,8 @@ protected:
     testing::TempDir home;
     testing::ScopedEnv homeVariable{testing::homeVariable, home.path().string()};
     testing::ScopedEnv requestLog{"MERVO_REQUEST_LOG", (home.path() / "requests.log").string()};
+    testing::ScopedEnv authority{"MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string()};
+    testing::StreamHost host;
     std::unique_ptr<App> app = NewApp();
     std::unique_ptr<AssetServer> server;
     std::string cookie;
