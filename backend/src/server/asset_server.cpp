@@ -371,6 +371,8 @@ int AssetServer::port() const { return impl_->port; }
 
 const std::string& AssetServer::token() const { return impl_->token; }
 
+int AssetServer::openConnections() const { return impl_->server.openConnections(); }
+
 std::string AssetServer::baseAddress() const { return fmt::format("http://127.0.0.1:{}/", impl_->port); }
 
 std::string AssetServer::pageAddress() const { return baseAddress() + "#token=" + impl_->token; }

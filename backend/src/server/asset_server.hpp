@@ -52,6 +52,8 @@ public:
 
     int port() const;
     const std::string& token() const;
+    // The connections the server holds now, the page's and others'.
+    int openConnections() const;
     // "http://127.0.0.1:<port>/", the page's origin with a slash.
     std::string baseAddress() const;
     // The address a window opens when no other process can read it: the

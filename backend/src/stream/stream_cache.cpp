@@ -19,10 +19,10 @@ void emptyFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-StreamCache::StreamCache(Options options) : options_(std::move(options)) {
-    emptyFolder(options_.folder);
-    (void)createFolders(options_.folder, 0700);
-}
+// A start leaves no stream of an earlier run behind; the folder itself is
+// made only when a song first streams, so a run that streams nothing leaves
+// the data folder as it found it.
+StreamCache::StreamCache(Options options) : options_(std::move(options)) { emptyFolder(options_.folder); }
 
 StreamCache::~StreamCache() {
     for (auto& [id, entry] : streams) entry->discard();
@@ -62,6 +62,7 @@ std::shared_ptr<streamEntry> StreamCache::entryFor(const std::string& id, bool w
     }
     bool startLoad = !slot;
     if (startLoad) {
+        (void)createFolders(options_.folder, 0700);
         slot = std::make_shared<streamEntry>(streamEntry::Options{
             .id = id, .file = options_.folder / fmt::format("{}.{}.m4a", id, ++serial_), .source = options_.source});
     }

@@ -85,14 +85,15 @@ TEST(CommandLine, TextThatIsNotUtf8NeverFailsACall) {
 }
 
 // Memory follows the tracks read, not the lines: a file of blank lines once
-// reserved a track for each (gigabytes for tens of megabytes).
+// reserved a track for each (gigabytes for tens of megabytes). The file is
+// just under the size a playlist export may have.
 TEST(CommandLine, APlaylistOfBlankLinesCostsNoMemoryPerLine) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     testing::TempDir home;
     testing::ScopedEnv homeVariable("HOME", home.path().string());
-    testing::writeFile(home / "Blank.csv", "Track Name,Artist Name(s)\n" + std::string(30 << 20, '\n'));
+    testing::writeFile(home / "Blank.csv", "Track Name,Artist Name(s)\n" + std::string(19 << 20, '\n'));
     MervoRun limited = runMervo("call ReadPlaylist " + (home / "Blank.csv").string(), "ulimit -v 2000000;");
     ASSERT_EQ(limited.status, 0) << limited.output;
     EXPECT_EQ(nlohmann::json::parse(limited.output)["tracks"], nlohmann::json::array());

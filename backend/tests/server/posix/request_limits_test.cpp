@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -233,6 +234,10 @@ TEST_F(RequestLimitsTest, ThePageAndStrangersHavePlacesOfTheirOwn) {
     // stranger that has waited longest.
     std::string page = "GET / HTTP/1.1\r\n" + host() + "\r\n";
     RawConnection idle(server->port());
+    // The server takes each connection on a thread of its own: the idle one
+    // must hold its place before the reader, or it would not be the oldest.
+    // The refused third has left: its place went before its socket closed.
+    while (server->openConnections() < 3) std::this_thread::yield();
     RawConnection reader(server->port());
     ASSERT_TRUE(reader.send(page));
     ASSERT_EQ(statusOf(reader.answer()), 200);
