@@ -1,7 +1,8 @@
 import { Maximize2 } from "lucide-react";
 import type { Song } from "../store/records";
 import { usePlayback } from "./context";
-import { PlayerSeekBar, PlayerTransportControls } from "./PlayerControls";
+import { PlayerTransportControls } from "./PlayerControls";
+import { SeekBar } from "./SeekBar";
 import { VolumeControl } from "./VolumeControl";
 
 /** The floating bar over the bottom of the main panel. */
@@ -37,7 +38,7 @@ export function NowPlayingBar({ song }: { song: Song }) {
           </button>
           <div className="flex w-[22rem] flex-col gap-1 @max-3xl:w-60">
             <PlayerTransportControls />
-            <PlayerSeekBar compact />
+            <SeekBar compact />
           </div>
           <VolumeControl />
         </div>

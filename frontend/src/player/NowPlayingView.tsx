@@ -7,7 +7,8 @@ import { layers } from "../frame/layers";
 import { useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { usePlayback } from "./context";
-import { PlayerSeekBar, PlayerTransportControls } from "./PlayerControls";
+import { PlayerTransportControls } from "./PlayerControls";
+import { SeekBar } from "./SeekBar";
 import { UpNext } from "./UpNext";
 
 /** The full-window view: large artwork, the controls and the queue. It lies
@@ -64,7 +65,7 @@ export function NowPlayingView({ song }: { song: Song }) {
             </h2>
             <p className="mt-2 truncate text-lg text-white/60">{song.artist}</p>
             <div className="mt-8 short:mt-5">
-              <PlayerSeekBar />
+              <SeekBar />
             </div>
             <div className="mt-4 short:mt-3">
               <PlayerTransportControls large />

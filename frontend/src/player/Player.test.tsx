@@ -4,11 +4,27 @@ import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
 import { appStore } from "../store/appStore";
 import * as backend from "../store/backend";
 import type { Song } from "../store/records";
+import { formatDuration } from "../store/format";
 import { resetAppStore } from "../test/resetAppStore";
 import { giveElementsHeight } from "../test/virtualRows";
 import { Player } from "./Player";
+import { TransportControls } from "./TransportControls";
+import { VolumeControl } from "./VolumeControl";
 
 vi.mock("../store/backend");
+// Wrapped so that a test can tell which parts a change draws again.
+vi.mock("./TransportControls", async (original) => {
+  const actual = await original<typeof import("./TransportControls")>();
+  return { ...actual, TransportControls: vi.fn(actual.TransportControls) };
+});
+vi.mock("./VolumeControl", async (original) => {
+  const actual = await original<typeof import("./VolumeControl")>();
+  return { ...actual, VolumeControl: vi.fn(actual.VolumeControl) };
+});
+vi.mock("../store/format", async (original) => {
+  const actual = await original<typeof import("../store/format")>();
+  return { ...actual, formatDuration: vi.fn(actual.formatDuration) };
+});
 
 const song = (n: number): Song => ({
   id: `song${n}`.padEnd(11, "_"),
@@ -18,6 +34,15 @@ const song = (n: number): Song => ({
   image: `https://img/${n}.jpg`,
 });
 const queue = [song(1), song(2), song(3)];
+
+// jsdom has no Media Session: this one records what the player tells it.
+const session = { setPositionState: vi.fn(), setActionHandler: vi.fn(), metadata: null, playbackState: "none" };
+Object.defineProperty(navigator, "mediaSession", { value: session, configurable: true });
+globalThis.MediaMetadata = class {
+  constructor(init: MediaMetadataInit) {
+    Object.assign(this, init);
+  }
+} as unknown as typeof MediaMetadata;
 
 let play: ReturnType<typeof vi.spyOn>;
 let paused = true;
@@ -77,8 +102,48 @@ test("the seek slider is filled to the played fraction", () => {
   const audio = document.querySelector("audio")!;
   Object.defineProperty(audio, "currentTime", { value: 85, configurable: true });
   act(() => audio.dispatchEvent(new Event("timeupdate")));
-  expect(screen.getByRole("slider", { name: "Seek" }).style.getPropertyValue("--pct")).toBe("42.5%");
-  expect(screen.getByRole("slider", { name: "Volume" }).style.getPropertyValue("--pct")).toBe("80%");
+  const [seekFill, volumeFill] = screen.getAllByTestId("slider-fill");
+  expect(seekFill!.style.transform).toBe("scaleX(0.425)");
+  expect(volumeFill!.style.transform).toBe("scaleX(0.8)");
+});
+
+describe("a new position while playing", () => {
+
+  function positionAt(seconds: number) {
+    const audio = document.querySelector("audio")!;
+    Object.defineProperty(audio, "currentTime", { value: seconds, configurable: true });
+    act(() => audio.dispatchEvent(new Event("timeupdate")));
+  }
+
+  test("draws again only the slider and, on a new second, the elapsed time", () => {
+    startAt(0);
+    positionAt(10);
+    vi.mocked(TransportControls).mockClear();
+    vi.mocked(VolumeControl).mockClear();
+    vi.mocked(formatDuration).mockClear();
+    positionAt(10.25);
+    expect(vi.mocked(formatDuration)).not.toHaveBeenCalled();
+    positionAt(11.05);
+    expect(vi.mocked(formatDuration).mock.calls).toEqual([[11]]);
+    expect(vi.mocked(TransportControls)).not.toHaveBeenCalled();
+    expect(vi.mocked(VolumeControl)).not.toHaveBeenCalled();
+    expect(screen.getByText("0:11")).toBeTruthy();
+  });
+
+  test("is told to the media session only when it jumps", () => {
+    startAt(0);
+    positionAt(10);
+    session.setPositionState.mockClear();
+    positionAt(10.25);
+    positionAt(10.5);
+    expect(session.setPositionState).not.toHaveBeenCalled();
+    positionAt(95);
+    positionAt(3);
+    expect(session.setPositionState.mock.calls.map(([state]) => state.position)).toEqual([95, 3]);
+    session.setPositionState.mockClear();
+    act(() => appStore.getState().setPlaying(false));
+    expect(session.setPositionState).toHaveBeenCalledWith({ duration: 200, position: 3, playbackRate: 1 });
+  });
 });
 
 describe("Space", () => {

@@ -1,15 +1,9 @@
-import { useSeek, useTransport } from "./context";
-import { SeekBar } from "./SeekBar";
+import { useTransport } from "./context";
 import { RepeatButton, ShuffleButton } from "./PlayModeButtons";
 import { TransportControls } from "./TransportControls";
 
-// The controls read the player's state themselves, so a new position (four
-// times a second while playing) or a start draws the controls again, not the
-// bar or the view around them.
-
-export function PlayerSeekBar({ compact }: { compact?: boolean }) {
-  return <SeekBar {...useSeek()} compact={compact} />;
-}
+// The controls read the player's state themselves, so a start draws the
+// controls again, not the bar or the view around them.
 
 /** Shuffle, the transport buttons and repeat, in a row. */
 export function PlayerTransportControls({ large = false }: { large?: boolean }) {

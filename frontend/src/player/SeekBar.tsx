@@ -1,49 +1,69 @@
-import type { ComponentProps, CSSProperties } from "react";
+import type { ComponentProps } from "react";
 import { cn } from "../components/cn";
 import { formatDuration } from "../store/format";
-import { fillPercent, seekableLength } from "./rules";
+import { usePlayback, usePlayerState } from "./context";
+import { fillFraction, seekableLength } from "./rules";
 import { shortcutHints, withHint } from "./shortcuts";
 
-interface SeekBarProps {
-  time: number;
-  duration: number;
-  disabled: boolean;
-  onSeek: (seconds: number) => void;
-  compact?: boolean;
+/** The slim slider, filled to `fraction` (0 to 1). The fill and the thumb are
+ * drawn by the page and moved by transforms on layers of their own, so a
+ * moving position recomposites two small layers instead of repainting the
+ * track under the bar's blur; the input on top, unseen, takes the pointer and
+ * the keys. */
+export function Slider({ fraction, className, ...props }: { fraction: number } & ComponentProps<"input">) {
+  return (
+    <span className={cn("seek", className)}>
+      <span aria-hidden className="seek-track">
+        <span className="seek-fill" data-testid="slider-fill" style={{ transform: `scaleX(${fraction})` }} />
+      </span>
+      <span aria-hidden className="seek-thumb" style={{ transform: `translateX(${fraction * 100}cqw)` }} />
+      <input type="range" {...props} className="seek-input" />
+    </span>
+  );
 }
 
-/** The slim slider with its fill up to `--pct`. */
-export function Slider({ percent, className, ...props }: { percent: string } & ComponentProps<"input">) {
+const figure = (compact: boolean) =>
+  cn("w-9 shrink-0 text-muted-foreground tabular-nums", compact ? "text-[11px]" : "text-xs");
+
+/** The elapsed time, drawn again only when its shown second changes. */
+function ElapsedTime({ compact }: { compact: boolean }) {
+  const second = usePlayerState((s) => Math.floor(s.time));
+  return <span className={cn(figure(compact), "text-right")}>{formatDuration(second)}</span>;
+}
+
+/** The position slider: the one part drawn again with every new position. */
+function PositionSlider() {
+  const playback = usePlayback();
+  const time = usePlayerState((s) => s.time);
+  const duration = usePlayerState((s) => s.duration);
+  const disabled = usePlayerState((s) => s.loading);
+  const length = seekableLength(duration);
   return (
-    <input
-      type="range"
-      {...props}
-      className={cn("seek", className)}
-      style={{ "--pct": percent } as CSSProperties}
+    <Slider
+      aria-label="Seek"
+      title={withHint("Seek", shortcutHints.seek)}
+      fraction={fillFraction(time, duration)}
+      min={0}
+      max={length}
+      step={0.1}
+      value={Math.min(time, length)}
+      disabled={disabled}
+      onChange={(event) => playback.seek(Number(event.currentTarget.value))}
+      className="min-w-0 flex-1"
     />
   );
 }
 
-/** Elapsed time, the position slider and the length. */
-export function SeekBar({ time, duration, disabled, onSeek, compact = false }: SeekBarProps) {
-  const length = seekableLength(duration);
-  const figure = cn("w-9 shrink-0 text-muted-foreground tabular-nums", compact ? "text-[11px]" : "text-xs");
+/** Elapsed time, the position slider and the length. Each part reads the
+ * player's state itself, so a new position (four times a second while
+ * playing) draws the slider again and the elapsed time once a second. */
+export function SeekBar({ compact = false }: { compact?: boolean }) {
+  const duration = usePlayerState((s) => s.duration);
   return (
     <div className="flex w-full items-center gap-3">
-      <span className={cn(figure, "text-right")}>{formatDuration(time)}</span>
-      <Slider
-        aria-label="Seek"
-        title={withHint("Seek", shortcutHints.seek)}
-        percent={fillPercent(time, duration)}
-        min={0}
-        max={length}
-        step={0.1}
-        value={Math.min(time, length)}
-        disabled={disabled}
-        onChange={(event) => onSeek(Number(event.currentTarget.value))}
-        className="min-w-0 flex-1"
-      />
-      <span className={figure}>{formatDuration(duration)}</span>
+      <ElapsedTime compact={compact} />
+      <PositionSlider />
+      <span className={figure(compact)}>{formatDuration(duration)}</span>
     </div>
   );
 }

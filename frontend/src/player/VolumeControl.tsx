@@ -1,6 +1,6 @@
 import { Volume1, Volume2, VolumeX } from "lucide-react";
 import { usePlayback, usePlayerState } from "./context";
-import { effectiveVolume, fillPercent, volumeIcon } from "./rules";
+import { effectiveVolume, fillFraction, volumeIcon } from "./rules";
 import { Slider } from "./SeekBar";
 import { shortcutHints, withHint } from "./shortcuts";
 
@@ -27,7 +27,7 @@ export function VolumeControl() {
       <Slider
         aria-label="Volume"
         title={withHint("Volume", shortcutHints.volume)}
-        percent={fillPercent(effectiveVolume(volume, muted), 1)}
+        fraction={fillFraction(effectiveVolume(volume, muted), 1)}
         min={0}
         max={1}
         step={0.01}

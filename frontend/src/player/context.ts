@@ -30,14 +30,3 @@ export function useTransport() {
     onNext: playback.next,
   };
 }
-
-/** The position slider's values and its action. */
-export function useSeek() {
-  const playback = usePlayback();
-  return {
-    time: usePlayerState((s) => s.time),
-    duration: usePlayerState((s) => s.duration),
-    disabled: usePlayerState((s) => s.loading),
-    onSeek: playback.seek,
-  };
-}

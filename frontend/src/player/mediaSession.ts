@@ -68,6 +68,16 @@ function publishToSession(session: MediaSession, song: Song | undefined, playing
   }
 }
 
+/** Between two readings of a playing song the position moves by a fraction
+ * of a second; a move back, or forward by more than this, is a seek. */
+const seekJump = 1.5;
+
+/** Whether the position moved other than by playing on: the session, which
+ * extrapolates from the last position it was given, must hear of it. */
+export function isPositionJump(now: number, before: number): boolean {
+  return now < before || now - before > seekJump;
+}
+
 /** Starts publishing; returns the function that stops. */
 export function publishMediaSession(playback: Playback, store: AppStore, target: Window = window): () => void {
   if (!("mediaSession" in target.navigator)) return () => {};
@@ -82,8 +92,10 @@ export function publishMediaSession(playback: Playback, store: AppStore, target:
   const stopStore = store.subscribe((now, before) => {
     if (now.queue !== before.queue || now.index !== before.index || now.playing !== before.playing) publish();
   });
+  // Not on every position: the session moves its own clock on from the last
+  // one, and each update costs the engine a round to the operating system.
   const stopPlayer = playback.state.subscribe((now, before) => {
-    if (now.time !== before.time || now.duration !== before.duration) publish();
+    if (now.duration !== before.duration || isPositionJump(now.time, before.time)) publish();
   });
   publish();
   return () => {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Song } from "../store/records";
-import { fillPercent, hasPrevious, previousAction, upNextCount, volumeIcon } from "./rules";
+import { fillFraction, hasPrevious, previousAction, upNextCount, volumeIcon } from "./rules";
 
 const songs = (n: number): Song[] =>
   Array.from({ length: n }, (_, i) => ({ id: `song${i}`.padEnd(11, "x"), title: `S${i}`, artist: "A", duration: 60, image: "" }));
@@ -42,12 +42,14 @@ test.each([
 });
 
 test.each([
-  [42.5, 100, "42.5%"],
-  [30, 120, "25%"],
-  [10, 0, "0%"],
-  [10, Number.NaN, "0%"],
-  [10, Number.POSITIVE_INFINITY, "0%"],
-  [Number.NaN, 100, "0%"],
-])("time %s of %s fills %s", (time, duration, percent) => {
-  expect(fillPercent(time, duration)).toBe(percent);
+  [42.5, 100, 0.425],
+  [30, 120, 0.25],
+  [130, 120, 1],
+  [-1, 120, 0],
+  [10, 0, 0],
+  [10, Number.NaN, 0],
+  [10, Number.POSITIVE_INFINITY, 0],
+  [Number.NaN, 100, 0],
+])("time %s of %s fills %s", (time, duration, fraction) => {
+  expect(fillFraction(time, duration)).toBe(fraction);
 });

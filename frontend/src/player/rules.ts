@@ -43,11 +43,11 @@ export function effectiveVolume(level: number, muted: boolean): number {
   return muted ? 0 : level;
 }
 
-/** How far a slider is filled, as a CSS percentage; 0% when there is no
- * length to measure against. */
-export function fillPercent(value: number, maximum: number): string {
-  if (!Number.isFinite(maximum) || maximum <= 0 || !Number.isFinite(value)) return "0%";
-  return `${(value / maximum) * 100}%`;
+/** How far a slider is filled, from 0 to 1; 0 when there is no length to
+ * measure against. */
+export function fillFraction(value: number, maximum: number): number {
+  if (!Number.isFinite(maximum) || maximum <= 0 || !Number.isFinite(value)) return 0;
+  return Math.min(Math.max(value / maximum, 0), 1);
 }
 
 /** The slider's range: nothing to seek in before the length is known. */
