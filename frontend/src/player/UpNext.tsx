@@ -145,6 +145,7 @@ export function UpNext() {
       <h2 className="eyebrow mb-4 text-white/50">Up next · {upNextCount(order)}</h2>
       <div
         ref={scroller}
+        data-testid="up-next-scroller"
         className="no-drag min-h-0 overflow-y-auto pr-3 [mask-image:linear-gradient(to_bottom,black_85%,transparent)]"
       >
         <ol className="relative" style={{ height: virtualizer.getTotalSize() }}>
