@@ -5,7 +5,7 @@ import { test } from "./support/browser";
 import { navEntry, openFrame } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
 import type { YtDlpRule } from "./support/mervo";
-import { audioState, bar, control, expandedView, hearing, loadTimeout, playPlaylist } from "./support/player";
+import { audioState, bar, barTitle, control, expandedView, hearing, loadTimeout, playPlaylist } from "./support/player";
 import { startStreamHost, type StreamHost } from "./support/streamHost";
 import { foundSong, keepScreenshot, searchRule, trackRow, viewArea } from "./support/views";
 
@@ -115,12 +115,16 @@ test("arrows seek, repeat all wraps at the end, shuffle keeps the current song, 
     await control(page, "Next").click();
     await expect.poll(async () => (await audioState(page)).src).toBe(`/audio/${song.id}`);
   }
-  expect(await control(page, "Next").isDisabled()).toBe(true);
+  // The element gets a step's song before the store hears of the step.
+  await expect.poll(() => control(page, "Next").isDisabled()).toBe(true);
   await page.keyboard.press("r");
   expect(await bar(page).getByRole("button", { name: "Repeat: all" }).getAttribute("aria-pressed")).toBe("true");
   expect(await control(page, "Next").isEnabled()).toBe(true);
   await control(page, "Next").click();
   await expect.poll(async () => (await audioState(page)).src).toBe(`/audio/${five[0]!.id}`);
+  // A queue change made before the store hears of a step keeps the store's
+  // song: shuffle is pressed once the bar names the new one.
+  await expect.poll(() => barTitle(page).textContent()).toContain(five[0]!.title);
 
   await page.keyboard.press("s");
   await page.keyboard.press("r"); // repeat one

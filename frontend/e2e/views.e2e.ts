@@ -175,7 +175,7 @@ test(
     expect(await playlistEntry(page, "Keepers").count()).toBe(0);
     await navEntry(page, "Downloads").filter({ hasText: "2" }).waitFor();
     expect(await settings.getByRole("radio", { name: "Download" }).isChecked()).toBe(true);
-    expect(await limit.inputValue()).toBe(String(1024 ** 3));
+    expect(await limit.textContent()).toBe("1 GB");
     await navEntry(page, "Downloads").click();
     await expect.poll(() => rowTitles(page)).toEqual([old[2]!.title, first.title]);
   },

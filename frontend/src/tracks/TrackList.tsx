@@ -257,7 +257,6 @@ export function TrackList({ songs, playlistId, deletable = false, upNext, label 
             <TrackRow
               key={key}
               position={index}
-              rowCount={songs.length}
               columns={columns}
               song={song}
               active={song.id === currentId}

@@ -15,8 +15,6 @@ import { TrackMenu } from "./TrackMenu";
 export interface TrackRowProps {
   /** Position in the list, from 0. */
   position: number;
-  /** Total number of rows, for assistive technology. */
-  rowCount: number;
   columns: string;
   song: Song;
   active: boolean;
@@ -61,7 +59,7 @@ function isRowClick(event: MouseEvent<HTMLElement>): boolean {
  * their identity, so a change that concerns one row (a new current song, a
  * selection) draws that row again, not the whole list. */
 export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
-  const { position, rowCount, columns, song, active, playing, playlistId, deletable, play, top } = props;
+  const { position, columns, song, active, playing, playlistId, deletable, play, top } = props;
   const { selectable, selected, anySelected, toggle, clickRow, elementId, focused, listId, reorderable } = props;
   const { dragSubject, rowKey } = props;
   const downloaded = useAppStore((s) => isDownloaded(s, song.id));
@@ -81,8 +79,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
       id={elementId}
       role="row"
       aria-selected={selectable ? selected : undefined}
-      aria-posinset={position + 1}
-      aria-setsize={rowCount}
+      aria-rowindex={position + 1}
       aria-current={active ? "true" : undefined}
       data-testid="track-row"
       data-focused={focused || undefined}
