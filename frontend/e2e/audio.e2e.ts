@@ -9,6 +9,26 @@ beforeAll(async () => {
 });
 afterAll(() => host.close());
 
+/** Runs in the page: plays the song muted, seeks once it plays (to a second,
+ * or to a share of its length when `to` is below 1) and waits until it has
+ * played on for `playsOn` seconds from there. */
+async function playThenSeek({ song, to, playsOn }: { song: string; to: number; playsOn: number }) {
+  const audio = new Audio(song);
+  audio.muted = true;
+  const reaches = (seconds: number) =>
+    new Promise<void>((reached) => {
+      const check = () => audio.currentTime >= seconds && reached();
+      audio.addEventListener("timeupdate", check);
+      check();
+    });
+  await audio.play();
+  await reaches(0.5);
+  const target = to < 1 ? audio.duration * to : to;
+  audio.currentTime = target;
+  await reaches(target + playsOn);
+  return { duration: audio.duration, time: audio.currentTime };
+}
+
 test("a streamed song plays from the audio route and seeks by byte ranges", async ({ page, mervo, trouble }) => {
   const server = await mervo({
     extraCACerts: host.authority,
@@ -28,22 +48,8 @@ test("a streamed song plays from the audio route and seeks by byte ranges", asyn
   });
   await openFrame(page, server.address);
 
-  const played = await page.evaluate(async () => {
-    const audio = new Audio("/audio/tonetone001");
-    audio.muted = true;
-    const reaches = (seconds: number) =>
-      new Promise<void>((reached) => {
-        const check = () => audio.currentTime >= seconds && reached();
-        audio.addEventListener("timeupdate", check);
-        check();
-      });
-    await audio.play();
-    await reaches(0.5);
-    // Far beyond what the browser reads ahead, so it must ask for that part.
-    audio.currentTime = 230;
-    await reaches(230.5);
-    return { duration: audio.duration, time: audio.currentTime };
-  });
+  // Far beyond what the browser reads ahead, so it must ask for that part.
+  const played = await page.evaluate(playThenSeek, { song: "/audio/tonetone001", to: 230, playsOn: 0.5 });
 
   expect(played.duration).toBeCloseTo(240, 0);
   expect(played.time).toBeGreaterThanOrEqual(230.5);
@@ -69,21 +75,7 @@ test("an hour-long stream plays as it arrives and seeks to 90 %", async ({ page,
       ytDlpRules: [{ match: "bestaudio", stdout: `${slow.address}\n{}\n` }],
     });
     await openFrame(page, server.address);
-    const played = await page.evaluate(async () => {
-      const audio = new Audio("/audio/longmix0001");
-      audio.muted = true;
-      const reaches = (seconds: number) =>
-        new Promise<void>((reached) => {
-          const check = () => audio.currentTime >= seconds && reached();
-          audio.addEventListener("timeupdate", check);
-          check();
-        });
-      await audio.play();
-      await reaches(0.5);
-      audio.currentTime = audio.duration * 0.9;
-      await reaches(audio.duration * 0.9 + 1);
-      return { duration: audio.duration, time: audio.currentTime };
-    });
+    const played = await page.evaluate(playThenSeek, { song: "/audio/longmix0001", to: 0.9, playsOn: 1 });
     expect(Math.abs(played.duration - 3600)).toBeLessThan(5); // the encoder's priming adds a little
     expect(played.time).toBeGreaterThan(3241);
     // The seek was served by a fetch of its own from far into the stream.

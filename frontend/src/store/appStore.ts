@@ -56,7 +56,10 @@ export interface ConfirmRequest {
 }
 
 
-export interface AppState {
+/** Beside the rest, the play order: `queue` and `index` as the player
+ * follows them, where each entry came from, the list started from, shuffle
+ * and repeat (see playOrder). */
+export interface AppState extends PlayOrder {
   view: View;
   playlists: Playlist[];
   known: SongMap;
@@ -69,17 +72,6 @@ export interface AppState {
   importing: ReadonlyMap<string, ImportProgress>;
   pendingImport: ImportedPlaylist[] | null;
   confirm: ConfirmRequest | null;
-  /** The play order: `queue` and `index` as the player follows them, and
-   * beside them where each entry came from, the list started from, shuffle
-   * and repeat (see playOrder). */
-  queue: Song[];
-  index: number;
-  origins: number[];
-  source: Song[];
-  sourceName: string;
-  shuffle: boolean;
-  repeat: Repeat;
-  turn: number;
   playing: boolean;
   lastQuery: string;
   results: Song[];
