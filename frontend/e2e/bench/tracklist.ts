@@ -12,6 +12,7 @@ import { inject } from "vitest";
 import { test } from "../support/browser";
 import { sidebar } from "../support/frame";
 import { libraryText, playlist, song } from "../support/library";
+import { inAlternatingTurns } from "../support/turns";
 
 const turns = Number(process.env.BENCH_TURNS ?? 5);
 /** Animation frames a scroll from top to bottom takes, whatever the length. */
@@ -120,15 +121,8 @@ test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ pag
   if (process.env.BENCH_REDUCED_MOTION) await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(server.address);
   await sidebar(page).waitFor();
-  for (const { name } of lists) await measure(page, name); // warms the page and the caches
-
-  const figures: Figures[][] = lists.map(() => []);
-  for (let turn = 0; turn < turns; turn++) {
-    const order = turn % 2 === 0 ? [0, 1] : [1, 0];
-    for (const which of order) figures[which]!.push(await measure(page, lists[which]!.name));
-  }
-
-  const [small, large] = figures as [Figures[], Figures[]];
+  const figures = await inAlternatingTurns(turns, (side) => measure(page, lists[side]!.name));
+  const [small, large] = figures;
   const ratios = (key: keyof Figures) => large.map((figure, i) => figure[key] / small[i]![key]);
   const rows = (key: keyof Figures, label: string, unit: string, digits: number) => [
     `${label}:`,

@@ -11,6 +11,7 @@ import { inject } from "vitest";
 import { test } from "../support/browser";
 import { playlistEntry, sidebar } from "../support/frame";
 import { libraryText, playlist, song } from "../support/library";
+import { inAlternatingTurns } from "../support/turns";
 
 const turns = Number(process.env.BENCH_TURNS ?? 5);
 
@@ -80,14 +81,8 @@ test("up next: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ page, 
   await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(server.address);
   await sidebar(page).waitFor();
-  for (const { name } of lists) await measure(page, name); // warms the page and the caches
-
-  const figures: Figures[][] = lists.map(() => []);
-  for (let turn = 0; turn < turns; turn++) {
-    const order = turn % 2 === 0 ? [0, 1] : [1, 0];
-    for (const which of order) figures[which]!.push(await measure(page, lists[which]!.name));
-  }
-  const [small, large] = figures as [Figures[], Figures[]];
+  const figures = await inAlternatingTurns(turns, (side) => measure(page, lists[side]!.name));
+  const [small, large] = figures;
   const rows = (key: keyof Figures, label: string) => [
     `${label}:`,
     ...lists.map(({ songs }, i) => `  ${songs} songs: ${spread(figures[i]!.map((f) => f[key]), 1, " ms")}`),
