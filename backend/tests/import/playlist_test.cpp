@@ -202,6 +202,7 @@ std::uint64_t peakResidentBytes() {
 }
 
 TEST_F(PlaylistFiles, ReadingTheLargestFileCostsMemoryInProportion) {
+    MERVO_SKIP_MEMORY_FIGURES_UNDER_SANITIZERS();
     // Short rows in Windows-1252: the most tracks, each text widened.
     std::string csv = header;
     while (csv.size() < (19 << 20)) csv += "u,Caf\xe9,A\x96\x42,Al,1000\n";

@@ -279,6 +279,7 @@ std::int64_t residentKiB() {
 // Three hours at 128 kb/s, read through as a player would: the stream goes
 // to the disk, not to memory.
 TEST_F(OwnCacheTest, AThreeHourStreamHoldsNoMoreThanABoundInMemory) {
+    MERVO_SKIP_MEMORY_FIGURES_UNDER_SANITIZERS();
     answers["threehours1"] = {.zeroBytes = std::size_t(3) * 3600 * 16000};
     start();
     std::int64_t before = residentKiB();

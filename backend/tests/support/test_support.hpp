@@ -29,6 +29,16 @@ inline constexpr const char* needsPosixShell = "the test's stand-in program is a
 #define MERVO_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
 #endif
 
+// Skips a test that measures the memory a process holds: a sanitizer's
+// allocator keeps freed blocks in quarantine and pads every block, so
+// resident figures say nothing about the code under test there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MERVO_SKIP_MEMORY_FIGURES_UNDER_SANITIZERS() \
+    GTEST_SKIP() << "a sanitizer's allocator holds freed memory: resident figures mean nothing here"
+#else
+#define MERVO_SKIP_MEMORY_FIGURES_UNDER_SANITIZERS() static_cast<void>(0)
+#endif
+
 // A failed file step's message: exactly the POSIX wording where it is
 // known; on Windows, whose wording (and Wine's) differs, only that the
 // message names the file and gives some reason.

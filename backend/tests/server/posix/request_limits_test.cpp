@@ -164,6 +164,7 @@ std::uint64_t residentBytes() {
 }
 
 TEST_F(RequestLimitsTest, BodiesSentWithoutATokenCostNoMemory) {
+    MERVO_SKIP_MEMORY_FIGURES_UNDER_SANITIZERS();
     startServer({});
     constexpr int connections = 16;
     constexpr size_t pushed = 4 << 20;
