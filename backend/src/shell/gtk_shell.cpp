@@ -21,7 +21,7 @@ namespace mervo {
 namespace {
 
 // The name under which the page posts "start moving the window" (see
-// frontend/src/shell/windowDrag.ts). WebKit exposes it to the page as
+// frontend/src/frame/windowDrag.ts). WebKit exposes it to the page as
 // window.webkit.messageHandlers.mervoMoveWindow.
 constexpr const char* moveWindowMessage = "mervoMoveWindow";
 // The name under which the page posts its shuffle and repeat whenever they
