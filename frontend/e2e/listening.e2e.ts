@@ -122,15 +122,14 @@ test("arrows seek, repeat all wraps at the end, shuffle keeps the current song, 
   expect(await control(page, "Next").isEnabled()).toBe(true);
   await control(page, "Next").click();
   await expect.poll(async () => (await audioState(page)).src).toBe(`/audio/${five[0]!.id}`);
-  // A queue change made before the store hears of a step keeps the store's
-  // song: shuffle is pressed once the bar names the new one.
-  await expect.poll(() => barTitle(page).textContent()).toContain(five[0]!.title);
 
   await page.keyboard.press("s");
   await page.keyboard.press("r"); // repeat one
   const shuffle = bar(page).getByRole("button", { name: "Shuffle" });
   expect(await shuffle.getAttribute("aria-pressed")).toBe("true");
   expect((await audioState(page)).src).toBe(`/audio/${five[0]!.id}`);
+  // Shuffle pressed right after Next keeps the step: the bar names the song heard.
+  await expect.poll(() => barTitle(page).textContent()).toContain(five[0]!.title);
   await bar(page).getByRole("button", { name: "Repeat: one" }).getByText("1").waitFor();
   await page.evaluate(() => document.fonts.ready);
   await keepScreenshot(bar(page), "bar-shuffle-repeat-one");

@@ -15,14 +15,20 @@
 #include "core/constants.hpp"
 #include "platform/log.hpp"
 #include "platform/navigation.hpp"
+#include "shell/gtk_bus_play_modes.hpp"
 
 namespace mervo {
 namespace {
 
 // The name under which the page posts "start moving the window" (see
-// frontend/src/shell/windowDrag.ts). WebKit exposes it to the page as
+// frontend/src/frame/windowDrag.ts). WebKit exposes it to the page as
 // window.webkit.messageHandlers.mervoMoveWindow.
 constexpr const char* moveWindowMessage = "mervoMoveWindow";
+// The name under which the page posts its shuffle and repeat whenever they
+// change (see frontend/src/player/windowPlayModes.ts), and the event by which
+// it hears of a change asked for over the session bus.
+constexpr const char* playModesMessage = "mervoPlayModes";
+constexpr const char* playModesEvent = "mervo-play-modes";
 
 using FileChoice = Result<std::optional<std::vector<std::string>>>;
 
@@ -83,11 +89,15 @@ struct GtkShell::Impl {
         bool held = false;
     } press;
 
+    // Shuffle and repeat on the session bus; none without a bus.
+    std::unique_ptr<BusPlayModes> playModes;
+
     WebKitWebContext* makeContext();
     WebKitWebView* makeView(WebKitWebContext* context);
     GtkWidget* makeWindow();
     void openOutside(const std::string& address);
     void showFileDialog(const FileDialogOptions& dialog, std::shared_ptr<PendingChoice> pending);
+    void askPageForPlayModes(const BusPlayModes::Request& request);
 };
 
 namespace {
@@ -144,6 +154,31 @@ void onMoveWindow(WebKitUserContentManager*, WebKitJavascriptResult*, Impl* shel
     shell->press.held = false;  // the window manager has the pointer from here on
     gtk_window_begin_move_drag(GTK_WINDOW(shell->window), GDK_BUTTON_PRIMARY, static_cast<gint>(shell->press.rootX),
                                static_cast<gint>(shell->press.rootY), shell->press.time);
+}
+
+// A text member of a posted object; "" when it is missing or not a text.
+std::string textMember(JSCValue* object, const char* name) {
+    JSCValue* member = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (jsc_value_is_string(member)) {
+        gchar* chars = jsc_value_to_string(member);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(member);
+    return text;
+}
+
+void onPlayModes(WebKitUserContentManager*, WebKitJavascriptResult* result, Impl* shell) {
+    JSCValue* posted = webkit_javascript_result_get_js_value(result);
+    if (!shell->playModes || !jsc_value_is_object(posted)) return;
+    JSCValue* shuffle = jsc_value_object_get_property(posted, "shuffle");
+    bool shuffled = jsc_value_is_boolean(shuffle) && jsc_value_to_boolean(shuffle);
+    g_object_unref(shuffle);
+    std::string repeat = textMember(posted, "repeat");
+    // A word the bus has no name for is not shown as some other one.
+    if (!loopStatusOfRepeat(repeat)) return;
+    shell->playModes->show({.shuffle = shuffled, .repeat = repeat});
 }
 
 void onDestroy(GtkWidget*, Impl* shell) {
@@ -222,6 +257,9 @@ WebKitWebView* GtkShell::Impl::makeView(WebKitWebContext* context) {
     g_signal_connect(content, fmt::format("script-message-received::{}", moveWindowMessage).c_str(),
                      G_CALLBACK(onMoveWindow), this);
     webkit_user_content_manager_register_script_message_handler(content, moveWindowMessage);
+    g_signal_connect(content, fmt::format("script-message-received::{}", playModesMessage).c_str(),
+                     G_CALLBACK(onPlayModes), this);
+    webkit_user_content_manager_register_script_message_handler(content, playModesMessage);
     // The player starts the next song of its queue without a click.
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     auto* made = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -296,6 +334,16 @@ void GtkShell::Impl::showFileDialog(const FileDialogOptions& dialog, std::shared
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+void GtkShell::Impl::askPageForPlayModes(const BusPlayModes::Request& request) {
+    if (!view) return;
+    // Both values come from fixed words, never from the bus's text itself.
+    std::string detail = request.shuffle ? fmt::format("{{shuffle: {}}}", *request.shuffle)
+                                         : fmt::format("{{repeat: \"{}\"}}", request.repeat.value_or("off"));
+    std::string script =
+        fmt::format("window.dispatchEvent(new CustomEvent(\"{}\", {{detail: {}}}))", playModesEvent, detail);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
 
 GtkShell::~GtkShell() = default;
@@ -322,6 +370,8 @@ Status GtkShell::run(const WindowOptions& window) {
     g_object_unref(context);  // the view holds it
     shell.window = shell.makeWindow();
     gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+    shell.playModes =
+        BusPlayModes::publish([&shell](const BusPlayModes::Request& request) { shell.askPageForPlayModes(request); });
     webkit_web_view_load_uri(shell.view, shell.options.window.pageAddress.c_str());
 
     if (shell.options.window.startup) {
@@ -330,6 +380,7 @@ Status GtkShell::run(const WindowOptions& window) {
     shell.running = true;
     gtk_main();
     shell.running = false;
+    shell.playModes.reset();
     return {};
 }
 

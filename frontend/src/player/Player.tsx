@@ -10,6 +10,7 @@ import { keepPlayOrder, restoreKeptOrder } from "./resumeKeeper";
 import { currentSong } from "./rules";
 import { runShortcut } from "./runShortcut";
 import { ShortcutsDialog } from "./ShortcutsDialog";
+import { bridgePlayModes } from "./windowPlayModes";
 
 function NowPlaying() {
   const song = useAppStore(currentSong);
@@ -46,10 +47,12 @@ export function Player() {
       close: () => created.setExpanded(false),
     });
     const stopSession = publishMediaSession(created, appStore);
+    const stopBridge = bridgePlayModes(appStore);
     setPlayback(created);
     return () => {
       stopKeeping();
       stopSession();
+      stopBridge();
       stopKeys();
       created.dispose();
       // Taken out of the page, the element stops playing.

@@ -37,7 +37,7 @@ const song = (n: number): Song => ({
   duration: 100 + n,
   image: `https://img/${n}.jpg`,
 });
-const [one, two, three] = [song(1), song(2), song(3)];
+const [one, two, three, four] = [song(1), song(2), song(3), song(4)];
 
 class MemoryStorage {
   items = new Map<string, string>();
@@ -245,6 +245,26 @@ describe("in stream mode", () => {
     await plays();
     expect(index()).toBe(1);
     expect(playback.state.getState().loading).toBe(false);
+  });
+
+  test.each([
+    // Shuffled, every other song of the list comes after the current one.
+    ["shuffle turned on", () => appStore.getState().setShuffle(true), [three, one], true],
+    ["a song added to the queue", () => appStore.getState().addToQueue([four]), [four, three], false],
+    ["a song played next", () => appStore.getState().playNext([four]), [four, three], false],
+  ])("a step is kept when the order changes before the store hears of it (%s)", async (_, change, upcoming, anyOrder) => {
+    start();
+    playQueue([one, two, three], 0);
+    playback.next();
+    change();
+    await plays();
+    const { queue, index } = appStore.getState();
+    expect(queue[index]).toEqual(two);
+    expect(audio.src).toBe(`/audio/${two.id}`);
+    // The element was not told to start the step's song again.
+    expect(audio.play).toHaveBeenCalledTimes(2);
+    const after = queue.slice(index + 1);
+    expect(anyOrder ? new Set(after) : after).toEqual(anyOrder ? new Set(upcoming) : upcoming);
   });
 
   test.each([

@@ -231,8 +231,9 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       clearTimeout(storeDeadline);
       const now = store.getState();
       if (now.queue === before.queue && now.index === before.index) now.step(offset);
-      // Still unclaimed: the queue changed meanwhile, and the element must
-      // play what the store now holds.
+      // Still unclaimed: the order was replaced without the store's own
+      // changes (which settle the step first), and the element must play
+      // what the store now holds.
       if (ahead !== mine) return;
       ahead = undefined;
       currentId = undefined;
@@ -302,12 +303,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     else audio.currentTime = seconds;
   }
 
-  const stopQueue = store.subscribe((now, before) => {
-    // A queue changed while a step is on its way: the store has the last
-    // word, and the element follows it at once.
-    if (pendingStep && (now.queue !== before.queue || now.index !== before.index)) pendingStep();
-    followQueue();
-  });
+  // A change of the order while a step is on its way (shuffle pressed right
+  // after Next, say) applies after that step: the step reaches the store
+  // first, and the change then finds the song the listener hears current.
+  const stopSettling = store.getState().beforeOrderChange(() => pendingStep?.());
+  const stopQueue = store.subscribe(followQueue);
   followQueue();
 
   return {
@@ -347,6 +347,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
       disposed = true;
       clearTimeout(storeDeadline);
       starts++;
+      stopSettling();
       stopQueue();
       stopVolume();
       for (const [name, listener] of Object.entries(events)) audio.removeEventListener(name, listener);

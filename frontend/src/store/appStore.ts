@@ -122,6 +122,10 @@ export interface AppState extends PlayOrder {
    * nothing, else asked first, naming what it deletes. */
   chooseCacheLimit: (bytes: number) => Promise<void>;
   step: (offset: number) => void;
+  /** Runs `settle` before every change of the play order, until the returned
+   * function is called: the player hands the store a step it has started
+   * ahead of it, so that a change made meanwhile applies after that step. */
+  beforeOrderChange: (settle: () => void) => () => void;
   /** Sets a playlist's import progress, or removes it when no total is given. */
   setImportProgress: (playlistId: string, total?: number, done?: number) => void;
 }
@@ -221,14 +225,17 @@ export function createAppStore(): AppStore {
       return onDisk;
     };
 
+    const orderSettlers = new Set<() => void>();
     /** Applies a change of the play order in one change of the state; an
      * order that comes back unchanged changes nothing. */
-    const reorder = (change: (current: PlayOrder) => PlayOrder) =>
+    const reorder = (change: (current: PlayOrder) => PlayOrder) => {
+      for (const settle of orderSettlers) settle();
       set((s) => {
         const current = playOrderOf(s);
         const changed = change(current);
         return changed === current ? s : changed;
       });
+    };
 
     return {
       view: { kind: "home" },
@@ -424,6 +431,10 @@ export function createAppStore(): AppStore {
         })),
 
       step: (offset) => reorder((o) => order.step(o, offset, random)),
+      beforeOrderChange: (settle) => {
+        orderSettlers.add(settle);
+        return () => void orderSettlers.delete(settle);
+      },
     };
   });
 }

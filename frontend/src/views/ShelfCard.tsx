@@ -34,6 +34,9 @@ export function ShelfCard({ label, title, songs, open, play, large = false, area
         <CoverMosaic
           images={songs.map((song) => song.image)}
           className="absolute inset-0 size-full rounded-none transition-transform duration-[1200ms] ease-spring group-hover:scale-105"
+          // A small card's words fill its lower half: the placeholder's icon
+          // keeps to the top corner, clear of them and of the play button.
+          iconClassName={large ? undefined : "m-4 size-7 self-start justify-self-end @max-3xl:m-3 @max-3xl:size-6"}
         />
         <div className="absolute inset-0 bg-linear-to-t from-black/85 via-black/30 to-transparent" />
         <div className="absolute inset-x-0 bottom-0 min-w-0 p-5 pr-20 @max-3xl:p-3">
