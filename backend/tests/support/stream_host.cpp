@@ -44,18 +44,30 @@ const TestCertificates& testCertificates() {
     return made;
 }
 
-const std::string& fragmentedTone(int seconds) {
+namespace {
+
+// A tone of the given length, in fragments of the given length, made once
+// per run with the extra movflags.
+const std::string& tone(int seconds, double fragmentSeconds, std::string_view flags) {
     static std::mutex mutex;
-    static std::map<int, std::string> tones;
+    static std::map<std::string, std::string> tones;
     std::lock_guard lock(mutex);
-    auto found = tones.find(seconds);
+    std::string name = fmt::format("tone-{}-{}{}.m4a", seconds, fragmentSeconds, flags);
+    auto found = tones.find(name);
     if (found != tones.end()) return found->second;
-    auto path = fixtureFolder() / fmt::format("tone-{}.m4a", seconds);
-    run(fmt::format("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration={} -c:a aac -b:a 128k "
-                    "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 -f mp4 '{}'",
-                    seconds, path.string()));
-    return tones.emplace(seconds, readFile(path)).first->second;
+    auto path = fixtureFolder() / name;
+    run(
+        fmt::format("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration={} -c:a aac -b:a 128k "
+                    "-movflags +frag_keyframe+empty_moov+default_base_moof{} -frag_duration {} -f mp4 '{}'",
+                    seconds, flags, static_cast<int>(fragmentSeconds * 1e6), path.string()));
+    return tones.emplace(name, readFile(path)).first->second;
 }
+
+}  // namespace
+
+const std::string& fragmentedTone(int seconds) { return tone(seconds, 0.5, ""); }
+
+const std::string& indexedTone(int seconds) { return tone(seconds, 2, "+global_sidx"); }
 
 Result<std::string> readWholeStream(streamEntry& entry, std::stop_token cancel) {
     auto length = entry.waitForLength(cancel);

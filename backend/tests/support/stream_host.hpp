@@ -31,6 +31,9 @@ const TestCertificates& testCertificates();
 // Fragmented AAC audio (DASH-style m4a, index at the end of each fragment)
 // that ffmpeg made from a sine tone of the given length, made once per run.
 const std::string& fragmentedTone(int seconds = 3);
+// The same in the host's own form: with the index of its fragments (sidx)
+// at the front, a fragment every two seconds.
+const std::string& indexedTone(int seconds);
 
 // The four-letter types of the top-level MP4 boxes, in file order.
 std::vector<std::string> topLevelBoxes(const std::string& bytes);

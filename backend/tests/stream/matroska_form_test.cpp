@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "stream/matroska_form.hpp"
+#include "stream/mp4_boxes.hpp"
+#include "support/stream_host.hpp"
+#include "support/test_support.hpp"
+
+namespace mervo {
+namespace {
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "popen failed";
+    char buffer[4096];
+    while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+struct Front {
+    Mp4AudioTrack track;
+    Mp4FragmentIndex index;
+};
+
+Front readFront(const std::string& stream) {
+    Front front;
+    for (std::uint64_t at = 0; at < stream.size();) {
+        auto box = mp4BoxAt(stream, at);
+        EXPECT_TRUE(box && *box) << "no box at " << at;
+        if (!box || !*box) break;
+        std::string_view contents =
+            std::string_view(stream).substr(at + (*box)->headerSize, (*box)->size - (*box)->headerSize);
+        if ((*box)->type == "moov") front.track = readMp4Track(contents).value();
+        if ((*box)->type == "sidx") {
+            front.index = readMp4FragmentIndex(contents, (*box)->end()).value();
+            break;
+        }
+        at = (*box)->end();
+    }
+    return front;
+}
+
+// The host's stream in the Matroska form, every slot made from its fragment.
+std::string matroskaOf(const std::string& stream, const Front& front, const MatroskaLayout& layout) {
+    std::string out = layout.head;
+    for (std::size_t i = 0; i < front.index.subsegments.size(); ++i) {
+        const Mp4Subsegment& subsegment = front.index.subsegments[i];
+        auto frames = readMp4Frames(std::string_view(stream).substr(subsegment.offset, subsegment.size), front.track);
+        EXPECT_TRUE(frames) << frames.error().message();
+        if (!frames) break;
+        EXPECT_EQ(out.size(), layout.slotOffsets[i]);
+        auto slot = matroskaSlot(layout, i, *frames, front.track.timescale);
+        EXPECT_TRUE(slot) << slot.error().message();
+        if (!slot) break;
+        EXPECT_EQ(slot->size(), layout.slotSizes[i]);
+        out += *slot;
+    }
+    return out;
+}
+
+TEST(MatroskaForm, carriesTheHostsFramesUnchangedAndSeeksByItsCues) {
+    testing::TempDir dir;
+    const std::string& stream = testing::indexedTone(30);
+    Front front = readFront(stream);
+    ASSERT_EQ(front.index.subsegments.size(), 15u);
+    EXPECT_FALSE(front.track.decoderSetup.empty());
+    MatroskaLayout layout = layOutMatroska(front.track, front.index);
+    std::string matroska = matroskaOf(stream, front, layout);
+    ASSERT_EQ(matroska.size(), layout.length);
+    // The padding costs a few per cent, not a second copy.
+    EXPECT_LT(matroska.size(), stream.size() * 21 / 20);
+    testing::writeFile(dir / "host.m4a", stream);
+    testing::writeFile(dir / "form.mka", matroska);
+
+    auto packets = [](const std::filesystem::path& file) {
+        return commandOutput(fmt::format("ffmpeg -v error -i '{}' -map 0:a -c copy -f md5 -", file.string()));
+    };
+    EXPECT_EQ(packets(dir / "form.mka"), packets(dir / "host.m4a"));
+    EXPECT_EQ(commandOutput(fmt::format("ffmpeg -v error -i '{}' -f null -", (dir / "form.mka").string())), "");
+    std::string duration = commandOutput(
+        fmt::format("ffprobe -v error -show_entries format=duration -of csv=p=0 '{}'", (dir / "form.mka").string()));
+    EXPECT_NEAR(std::stod(duration), 30.0, 0.1) << duration;
+    // A seek lands on the cluster of its fragment, found by the Cues.
+    std::string sought = commandOutput(
+        fmt::format("ffprobe -v error -read_intervals 25%+#1 -show_entries packet=pts_time -of csv=p=0 '{}'",
+                    (dir / "form.mka").string()));
+    EXPECT_NEAR(std::stod(sought), 24.0, 1.01) << sought;
+}
+
+TEST(MatroskaForm, refusesWhatItCannotLayOut) {
+    Front front = readFront(testing::indexedTone(30));
+    MatroskaLayout layout = layOutMatroska(front.track, front.index);
+    std::string frame(100, 'x');
+    std::vector<Mp4Frame> tooMany(layout.slotSizes[0] / 100, Mp4Frame{.time = 0, .bytes = frame});
+    std::vector<Mp4Frame> tooLate{Mp4Frame{.time = 40ULL * front.track.timescale, .bytes = frame}};
+    struct Case {
+        std::vector<Mp4Frame> frames;
+        std::string error;
+    };
+    for (const Case& c : {Case{tooMany, "a fragment holds more than its index said"},
+                          Case{tooLate, "a fragment's frames lie too far from its indexed time"}}) {
+        auto slot = matroskaSlot(layout, 0, c.frames, front.track.timescale);
+        ASSERT_FALSE(slot);
+        EXPECT_EQ(slot.error().message(), c.error);
+    }
+}
+
+TEST(Mp4Boxes, readsBoxHeadersAsTheyArrive) {
+    struct Case {
+        std::string bytes;
+        std::string outcome;  // the type, "waiting" or the error
+    };
+    const std::vector<Case> cases = {
+        {std::string("\0\0\0\x10moov", 8), "moov"},
+        {std::string("\0\0\0\x01mdat\0\0\0\0\0\0\0\x20", 16), "mdat"},
+        {std::string("\0\0\0\x10mo", 6), "waiting"},
+        {std::string("\0\0\0\x01mdat\0\0", 10), "waiting"},
+        {std::string("\0\0\0\0mdat", 8), "the stream's mdat box runs to the end of the file"},
+        {std::string("\0\0\0\x04sidx", 8), "the stream's sidx box is smaller than its header"},
+    };
+    for (const Case& c : cases) {
+        auto box = mp4BoxAt(c.bytes, 0);
+        std::string outcome = !box ? box.error().message() : *box ? (*box)->type : "waiting";
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
+TEST(Mp4Boxes, refusesAnIndexOfIndexes) {
+    // version 0, reference 1, timescale 1000, time 0, first offset 0, one
+    // reference of type 1 (another sidx).
+    std::string sidx("\0\0\0\0\0\0\0\x01\0\0\x03\xe8\0\0\0\0\0\0\0\0\0\0\0\x01\x80\0\x01\0\0\0\x03\xe8\x90\0\0\0", 36);
+    auto index = readMp4FragmentIndex(sidx, 100);
+    ASSERT_FALSE(index);
+    EXPECT_EQ(index.error().message(), "the stream's fragment index points at further indexes");
+}
+
+}  // namespace
+}  // namespace mervo
