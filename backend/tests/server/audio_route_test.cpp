@@ -350,9 +350,10 @@ TEST_F(AudioRouteTest, ClientThatGoesAwayStopsWaitingButTheLoadGoesOn) {
     EXPECT_NE(log.find("stream gatedgated1: request cancelled"), std::string::npos) << log;
 }
 
-// Both engines play the host's fragmented form and seek in it by its index
-// at the front, so it is served as it came: the bytes under an address
-// never change form between an element's requests.
+// An address without a form gets the host's own bytes; so does one that
+// asks for the Matroska form of a stream without an index of its
+// fragments, which has none: the bytes under an address never change form
+// between an element's requests.
 TEST(AudioRoute, AStreamedSongIsServedInTheHostsOwnForm) {
     TempDir home;
     ScopedEnv homeVariable("HOME", home.path().string());
@@ -366,12 +367,50 @@ TEST(AudioRoute, AStreamedSongIsServedInTheHostsOwnForm) {
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();
-    auto answer = httplib::Client("127.0.0.1", port).Get("/audio/abcdefghijk");
+    httplib::Client client("127.0.0.1", port);
+    auto plain = client.Get("/audio/abcdefghijk");
+    auto asked = client.Get("/audio/abcdefghijk?form=mka");
     server.stop();
     serving.join();
-    ASSERT_TRUE(answer);
-    ASSERT_EQ(answer->status, 200);
-    EXPECT_EQ(answer->body, testing::fragmentedTone());
+    for (const auto& answer : {&plain, &asked}) {
+        ASSERT_TRUE(*answer);
+        ASSERT_EQ((*answer)->status, 200);
+        EXPECT_EQ((*answer)->get_header_value("Content-Type"), "audio/mp4");
+        EXPECT_EQ((*answer)->body, testing::fragmentedTone());
+    }
+}
+
+// Two minutes of the host's form, sent at 64 KiB/s: the whole takes half
+// a minute. Its Matroska form is answered from the front at once, and a
+// range at its end by a fetch from the host's last fragment.
+TEST_F(AudioRouteTest, TheMatroskaFormIsServedAsItArrivesAndSeeksWithOneFetch) {
+    const std::string& tone = testing::indexedTone(120);
+    std::string form = testing::matroskaFormOf(tone).value();
+    std::uint64_t lastFragment = testing::readHostFront(tone).index.subsegments.back().offset;
+    app->resolve = [&](const std::string&) -> Result<streamSrc> {
+        return streamSrc{host.serve("tone", {.body = tone, .bytesPerSecond = 64 << 10}), {}};
+    };
+    auto started = std::chrono::steady_clock::now();
+    auto front = get("/audio/tonetonetwo?form=mka", {{"Range", "bytes=0-99"}});
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->status, 206);
+    EXPECT_EQ(front->get_header_value("Content-Type"), "audio/x-matroska");
+    EXPECT_EQ(front->get_header_value("Content-Range"), fmt::format("bytes 0-99/{}", form.size()));
+    EXPECT_EQ(front->body, form.substr(0, 100));
+
+    auto end = get("/audio/tonetonetwo?form=mka", {{"Range", fmt::format("bytes={}-", form.size() - 5000)}});
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->status, 206);
+    EXPECT_EQ(end->body, form.substr(form.size() - 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    auto requests = host.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].find("Range")->second, fmt::format("bytes={}-", lastFragment));
+
+    auto beyond = get("/audio/tonetonetwo?form=mka", {{"Range", fmt::format("bytes={}-", form.size())}});
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->status, 416);
+    EXPECT_EQ(beyond->get_header_value("Content-Range"), fmt::format("bytes */{}", form.size()));
 }
 
 // The host sends 8 MiB at 512 KiB/s: the whole would take 16 seconds.

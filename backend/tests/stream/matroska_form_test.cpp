@@ -24,55 +24,16 @@ std::string commandOutput(const std::string& command) {
     return output;
 }
 
-struct Front {
-    Mp4AudioTrack track;
-    Mp4FragmentIndex index;
-};
-
-Front readFront(const std::string& stream) {
-    Front front;
-    for (std::uint64_t at = 0; at < stream.size();) {
-        auto box = mp4BoxAt(stream, at);
-        EXPECT_TRUE(box && *box) << "no box at " << at;
-        if (!box || !*box) break;
-        std::string_view contents =
-            std::string_view(stream).substr(at + (*box)->headerSize, (*box)->size - (*box)->headerSize);
-        if ((*box)->type == "moov") front.track = readMp4Track(contents).value();
-        if ((*box)->type == "sidx") {
-            front.index = readMp4FragmentIndex(contents, (*box)->end()).value();
-            break;
-        }
-        at = (*box)->end();
-    }
-    return front;
-}
-
-// The host's stream in the Matroska form, every slot made from its fragment.
-std::string matroskaOf(const std::string& stream, const Front& front, const MatroskaLayout& layout) {
-    std::string out = layout.head;
-    for (std::size_t i = 0; i < front.index.subsegments.size(); ++i) {
-        const Mp4Subsegment& subsegment = front.index.subsegments[i];
-        auto frames = readMp4Frames(std::string_view(stream).substr(subsegment.offset, subsegment.size), front.track);
-        EXPECT_TRUE(frames) << frames.error().message();
-        if (!frames) break;
-        EXPECT_EQ(out.size(), layout.slotOffsets[i]);
-        auto slot = matroskaSlot(layout, i, *frames, front.track.timescale);
-        EXPECT_TRUE(slot) << slot.error().message();
-        if (!slot) break;
-        EXPECT_EQ(slot->size(), layout.slotSizes[i]);
-        out += *slot;
-    }
-    return out;
-}
-
 TEST(MatroskaForm, carriesTheHostsFramesUnchangedAndSeeksByItsCues) {
     testing::TempDir dir;
     const std::string& stream = testing::indexedTone(30);
-    Front front = readFront(stream);
+    testing::HostFront front = testing::readHostFront(stream);
     ASSERT_EQ(front.index.subsegments.size(), 15u);
     EXPECT_FALSE(front.track.decoderSetup.empty());
     MatroskaLayout layout = layOutMatroska(front.track, front.index);
-    std::string matroska = matroskaOf(stream, front, layout);
+    auto made = testing::matroskaFormOf(stream);
+    ASSERT_TRUE(made) << made.error().message();
+    const std::string& matroska = *made;
     ASSERT_EQ(matroska.size(), layout.length);
     // The padding costs a few per cent, not a second copy.
     EXPECT_LT(matroska.size(), stream.size() * 21 / 20);
@@ -95,7 +56,7 @@ TEST(MatroskaForm, carriesTheHostsFramesUnchangedAndSeeksByItsCues) {
 }
 
 TEST(MatroskaForm, refusesWhatItCannotLayOut) {
-    Front front = readFront(testing::indexedTone(30));
+    testing::HostFront front = testing::readHostFront(testing::indexedTone(30));
     MatroskaLayout layout = layOutMatroska(front.track, front.index);
     std::string frame(100, 'x');
     std::vector<Mp4Frame> tooMany(layout.slotSizes[0] / 100, Mp4Frame{.time = 0, .bytes = frame});

@@ -69,6 +69,38 @@ const std::string& fragmentedTone(int seconds) { return tone(seconds, 0.5, ""); 
 
 const std::string& indexedTone(int seconds) { return tone(seconds, 2, "+global_sidx"); }
 
+HostFront readHostFront(const std::string& stream) {
+    HostFront front;
+    for (std::uint64_t at = 0; at < stream.size();) {
+        auto box = mp4BoxAt(stream, at);
+        if (!box || !*box) throw std::runtime_error(fmt::format("no whole box at {}", at));
+        std::string_view contents =
+            std::string_view(stream).substr(at + (*box)->headerSize, (*box)->size - (*box)->headerSize);
+        if ((*box)->type == "moov") front.track = readMp4Track(contents).value();
+        if ((*box)->type == "sidx") {
+            front.index = readMp4FragmentIndex(contents, (*box)->end()).value();
+            return front;
+        }
+        at = (*box)->end();
+    }
+    throw std::runtime_error("the stream has no index of its fragments");
+}
+
+Result<std::string> matroskaFormOf(const std::string& stream) {
+    HostFront front = readHostFront(stream);
+    MatroskaLayout layout = layOutMatroska(front.track, front.index);
+    std::string out = layout.head;
+    for (std::size_t i = 0; i < front.index.subsegments.size(); ++i) {
+        const Mp4Subsegment& subsegment = front.index.subsegments[i];
+        auto frames = readMp4Frames(std::string_view(stream).substr(subsegment.offset, subsegment.size), front.track);
+        if (!frames) return std::unexpected(frames.error());
+        auto slot = matroskaSlot(layout, i, *frames, front.track.timescale);
+        if (!slot) return std::unexpected(slot.error());
+        out += *slot;
+    }
+    return out;
+}
+
 Result<std::string> readWholeStream(streamEntry& entry, std::stop_token cancel) {
     auto length = entry.waitForLength(cancel);
     if (!length) return std::unexpected(length.error());

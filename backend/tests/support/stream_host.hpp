@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "stream/matroska_form.hpp"
+#include "stream/mp4_boxes.hpp"
 #include "stream/stream_entry.hpp"
 
 namespace httplib {
@@ -34,6 +36,15 @@ const std::string& fragmentedTone(int seconds = 3);
 // The same in the host's own form: with the index of its fragments (sidx)
 // at the front, a fragment every two seconds.
 const std::string& indexedTone(int seconds);
+
+// What the front of a stream in the host's form says.
+struct HostFront {
+    Mp4AudioTrack track;
+    Mp4FragmentIndex index;
+};
+HostFront readHostFront(const std::string& stream);
+// The whole stream in the Matroska form, as the route serves it.
+Result<std::string> matroskaFormOf(const std::string& stream);
 
 // The four-letter types of the top-level MP4 boxes, in file order.
 std::vector<std::string> topLevelBoxes(const std::string& bytes);
