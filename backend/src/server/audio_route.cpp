@@ -170,10 +170,16 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
     answerOpenFailure(response, served.error().error);
 }
 
-// A song's file, or its stream once wholly on disk. A stream not yet asked
+// A song's file, or its stream in the host's form once wholly on disk. A stream not yet asked
 // for, still arriving, or failed is the middleware's: it starts or waits for the load,
 // watching the client, and answers its error.
-std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view path) {
+std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view target) {
+    // The one query the page sends asks a stream's form; a song's own file
+    // is the same whatever it asks.
+    std::string_view path = target.substr(0, target.find('?'));
+    std::string_view query = target.substr(path.size());
+    bool asksMatroska = query == std::string("?form=").append(matroskaForm);
+    if (!query.empty() && !asksMatroska) return std::nullopt;
     auto id = audioID(path);
     if (!id) return std::nullopt;
     auto served = openSong(files, app.audioPath(*id));
@@ -183,7 +189,7 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
                             .modified = unixSeconds(served->stamp.modified),
                             .file = std::move(served->file)};
     }
-    if (served.error().step != FileFailure::Step::status) return std::nullopt;
+    if (served.error().step != FileFailure::Step::status || asksMatroska) return std::nullopt;
     // Only a stream wholly on disk: starting a load here and again in the
     // middleware would run a quickly failing load twice.
     std::shared_ptr<streamEntry> entry = app.completeStream(*id);

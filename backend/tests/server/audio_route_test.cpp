@@ -134,6 +134,11 @@ TEST_F(AudioRouteTest, ServesADownloadedFileAndMarksItUsed) {
     auto modified = parseHttpDate(lastModified);
     ASSERT_TRUE(modified) << lastModified;
     EXPECT_NEAR(static_cast<double>(*modified), static_cast<double>(std::time(nullptr)), 5);
+    // The form an engine asks of streams leaves a file as it is.
+    auto asked = get("/audio/downloaded1?form=mka");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->body, fileBytes);
+    EXPECT_EQ(asked->get_header_value("Content-Type"), "audio/mp4");
     EXPECT_EQ(loadCount(), 0);
 }
 
