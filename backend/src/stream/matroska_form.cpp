@@ -185,36 +185,42 @@ MatroskaLayout layOutMatroska(const Mp4AudioTrack& track, const Mp4FragmentIndex
     return layout;
 }
 
-Result<std::string> matroskaSlot(const MatroskaLayout& layout, std::size_t slot, std::span<const Mp4Frame> frames,
-                                 std::uint32_t timescale) {
-    std::uint64_t size = layout.slotSizes[slot];
-    std::int64_t clusterTime = layout.slotTimes[slot];
+MatroskaSlotWriter::MatroskaSlotWriter(const MatroskaLayout& layout, std::size_t slot, std::uint32_t timescale)
+    : size_(layout.slotSizes[slot]), time_(layout.slotTimes[slot]), timescale_(timescale) {}
+
+std::string MatroskaSlotWriter::begin() {
+    // The cluster takes the whole slot; the Void inside it fills the rest.
     std::string out;
-    out.reserve(size);
     appendID(out, clusterID);
-    std::size_t sizeAt = out.size();
-    appendSize(out, 0, 8);
-    out += unsignedElement(timestampID, static_cast<std::uint64_t>(clusterTime), 8);
-    for (const Mp4Frame& frame : frames) {
-        std::int64_t offset = milliseconds(frame.time, timescale) - clusterTime;
-        if (offset < std::numeric_limits<std::int16_t>::min() || offset > std::numeric_limits<std::int16_t>::max()) {
-            return fail("a fragment's frames lie too far from its indexed time");
-        }
-        appendID(out, simpleBlockID);
-        appendSize(out, frame.bytes.size() + 4, 4);
-        out.push_back(static_cast<char>(0x81));  // track 1
-        appendNumber(out, static_cast<std::uint16_t>(offset), 2);
-        out.push_back(static_cast<char>(0x80));  // a key frame: every AAC frame stands alone
-        out += frame.bytes;
+    appendSize(out, size_ - 4 - 8, 8);
+    out += unsignedElement(timestampID, static_cast<std::uint64_t>(time_), 8);
+    written_ += out.size();
+    return out;
+}
+
+Result<std::string> MatroskaSlotWriter::block(const Mp4FrameSpan& frame) {
+    std::int64_t offset = milliseconds(frame.time, timescale_) - time_;
+    if (offset < std::numeric_limits<std::int16_t>::min() || offset > std::numeric_limits<std::int16_t>::max()) {
+        return fail("a fragment's frames lie too far from its indexed time");
     }
-    if (out.size() + 9 > size) return fail("a fragment holds more than its index said");
-    // The Void fills the rest of the slot, inside the cluster.
+    std::string out;
+    appendID(out, simpleBlockID);
+    appendSize(out, frame.size + 4, 4);
+    out.push_back(static_cast<char>(0x81));  // track 1
+    appendNumber(out, static_cast<std::uint16_t>(offset), 2);
+    out.push_back(static_cast<char>(0x80));  // a key frame: every AAC frame stands alone
+    // The least Void must still fit after the frame.
+    if (written_ + out.size() + frame.size + 9 > size_) return fail("a fragment holds more than its index said");
+    written_ += out.size() + frame.size;
+    return out;
+}
+
+std::string MatroskaSlotWriter::finish() {
+    std::string out;
     appendID(out, voidID);
-    appendSize(out, size - out.size() - 8, 8);
-    out.resize(size, '\0');
-    std::string clusterSize;
-    appendSize(clusterSize, size - sizeAt - 8, 8);
-    out.replace(sizeAt, 8, clusterSize);
+    appendSize(out, size_ - written_ - 9, 8);
+    out.resize(size_ - written_, '\0');
+    written_ = size_;
     return out;
 }
 

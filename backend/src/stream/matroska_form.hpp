@@ -19,8 +19,8 @@ namespace mervo {
 // index of fragments), before any fragment has arrived: each fragment of
 // the index gets a slot of a size fixed in advance, holding its cluster
 // and padding (a Void element) up to the slot's end. The length is then
-// known at the first answer, and a slot is written as soon as its own
-// fragment is in, whatever order fragments arrive in.
+// known at the first answer, and a slot is written as its own fragment
+// arrives, frame by frame, whatever order fragments arrive in.
 struct MatroskaLayout {
     std::string head;  // from the EBML header through the Cues
     std::vector<std::uint64_t> slotOffsets;
@@ -33,10 +33,26 @@ inline constexpr std::string_view matroskaContentType = "audio/x-matroska";
 
 MatroskaLayout layOutMatroska(const Mp4AudioTrack& track, const Mp4FragmentIndex& index);
 
-// The slot's bytes: its cluster of the frames and padding to its size.
-// Fails when the frames do not fit the slot, or lie too far from its time
-// for a block's 16-bit time.
-Result<std::string> matroskaSlot(const MatroskaLayout& layout, std::size_t slot, std::span<const Mp4Frame> frames,
-                                 std::uint32_t timescale);
+// Writes one slot as its frames become known: the cluster's header, a
+// block header before each frame's own bytes (which the caller sends as
+// they are), and the padding to the slot's end.
+class MatroskaSlotWriter {
+public:
+    MatroskaSlotWriter(const MatroskaLayout& layout, std::size_t slot, std::uint32_t timescale);
+
+    std::string begin();
+    // The block header of a frame that follows it; fails when the frame
+    // does not fit the slot, or lies too far from its time for a block's
+    // 16-bit time.
+    Result<std::string> block(const Mp4FrameSpan& frame);
+    // The Void that fills the rest of the slot.
+    std::string finish();
+
+private:
+    std::uint64_t size_;
+    std::int64_t time_;
+    std::uint32_t timescale_;
+    std::uint64_t written_ = 0;
+};
 
 }  // namespace mervo

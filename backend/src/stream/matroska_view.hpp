@@ -15,7 +15,8 @@ namespace mervo {
 
 // An entry's stream in the Matroska form, made from its bytes as they
 // arrive: the front from the host's front, each slot from its fragment,
-// read (and fetched, when far ahead) only when an answer reaches it.
+// frame by frame, read (and fetched, when far ahead) only when an answer
+// reaches it.
 class MatroskaView {
 public:
     // Reads the host's front, waiting for it to arrive. nullopt for a
@@ -33,7 +34,10 @@ private:
     MatroskaView(Mp4AudioTrack track, const Mp4FragmentIndex& index)
         : track_(std::move(track)), index_(index), layout_(layOutMatroska(track_, index)) {}
 
-    Result<std::string> slot(streamEntry& entry, std::size_t index, std::stop_token cancel) const;
+    // Sends bytes [from, to) of the slot, counted from its start, as its
+    // fragment's frames arrive.
+    Status sendSlot(streamEntry& entry, std::size_t slot, std::uint64_t from, std::uint64_t to,
+                    const std::function<bool(std::string_view)>& send, std::stop_token cancel) const;
 
     Mp4AudioTrack track_;
     Mp4FragmentIndex index_;

@@ -143,8 +143,8 @@ Result<FragmentDefaults> readTrackFragmentHeader(std::string_view tfhd, const Mp
 
 // Appends a trun box's frames; dataAt is where its data starts when the
 // box does not say, and becomes where the next run's starts.
-Status readTrackRun(std::string_view trun, std::string_view fragments, const FragmentDefaults& defaults,
-                    std::uint64_t& time, std::uint64_t& dataAt, std::vector<Mp4Frame>& frames) {
+Status readTrackRun(std::string_view trun, const FragmentDefaults& defaults, std::uint64_t& time,
+                    std::uint64_t& dataAt, std::vector<Mp4FrameSpan>& frames) {
     FieldReader reader(trun);
     std::uint64_t flags = reader.number(4) & 0xffffff;
     std::uint64_t count = reader.number(4);
@@ -158,45 +158,11 @@ Status readTrackRun(std::string_view trun, std::string_view fragments, const Fra
         std::uint64_t size = flags & 0x200 ? reader.number(4) : defaults.frameSize;
         if (flags & 0x400) reader.skip(4);
         if (flags & 0x800) reader.skip(4);
-        if (dataAt > fragments.size() || size > fragments.size() - dataAt) {
-            return fail("a fragment's frames run past its data");
-        }
-        frames.push_back({.time = time, .bytes = fragments.substr(dataAt, size)});
+        frames.push_back({.time = time, .offset = dataAt, .size = size});
         time += duration;
         dataAt += size;
     }
     if (reader.isShort()) return fail("a fragment's trun box is cut short");
-    return {};
-}
-
-Status readFragment(std::string_view fragments, const Mp4Box& moof, const Mp4AudioTrack& track,
-                    std::vector<Mp4Frame>& frames) {
-    std::string_view traf = contents(fragments, moof);
-    auto trafBox = childBox(traf, "traf");
-    if (!trafBox) return std::unexpected(trafBox.error());
-    if (!*trafBox) return fail("a fragment has no traf box");
-    traf = contents(traf, **trafBox);
-    auto tfhd = nestedBox(traf, {"tfhd"});
-    auto tfdt = nestedBox(traf, {"tfdt"});
-    if (!tfhd) return std::unexpected(tfhd.error());
-    if (!tfdt) return std::unexpected(tfdt.error());
-    auto defaults = readTrackFragmentHeader(*tfhd, track, moof.offset);
-    if (!defaults) return std::unexpected(defaults.error());
-    FieldReader decodeTime(*tfdt);
-    bool wideTime = decodeTime.number(1) == 1;
-    decodeTime.skip(3);
-    std::uint64_t time = decodeTime.number(wideTime ? 8 : 4);
-    if (decodeTime.isShort()) return fail("a fragment's tfdt box is cut short");
-    std::uint64_t dataAt = defaults->base;
-    for (std::uint64_t at = 0; at < traf.size();) {
-        auto box = mp4BoxAt(traf, at);
-        if (!box || !*box || (*box)->end() > traf.size()) return fail("a fragment's traf box is cut short");
-        if ((*box)->type == "trun") {
-            auto run = readTrackRun(contents(traf, **box), fragments, *defaults, time, dataAt, frames);
-            if (!run) return run;
-        }
-        at = (*box)->end();
-    }
     return {};
 }
 
@@ -264,17 +230,34 @@ Result<Mp4FragmentIndex> readMp4FragmentIndex(std::string_view sidx, std::uint64
     return index;
 }
 
-Result<std::vector<Mp4Frame>> readMp4Frames(std::string_view fragments, const Mp4AudioTrack& track) {
-    std::vector<Mp4Frame> frames;
-    for (std::uint64_t at = 0; at < fragments.size();) {
-        auto box = mp4BoxAt(fragments, at);
-        if (!box) return std::unexpected(box.error());
-        if (!*box || (*box)->end() > fragments.size()) return fail("a fragment is cut short");
-        if ((*box)->type == "moof") {
-            auto read = readFragment(fragments, **box, track, frames);
-            if (!read) return std::unexpected(read.error());
+Result<std::vector<Mp4FrameSpan>> readMp4Fragment(std::string_view moof, std::uint64_t moofOffset,
+                                                  const Mp4AudioTrack& track) {
+    auto box = mp4BoxAt(moof, 0);
+    if (!box) return std::unexpected(box.error());
+    if (!*box || (*box)->type != "moof" || (*box)->size > moof.size()) return fail("a fragment's moof box is cut short");
+    auto traf = nestedBox(contents(moof, **box), {"traf"});
+    if (!traf) return std::unexpected(traf.error());
+    auto tfhd = nestedBox(*traf, {"tfhd"});
+    auto tfdt = nestedBox(*traf, {"tfdt"});
+    if (!tfhd) return std::unexpected(tfhd.error());
+    if (!tfdt) return std::unexpected(tfdt.error());
+    auto defaults = readTrackFragmentHeader(*tfhd, track, moofOffset);
+    if (!defaults) return std::unexpected(defaults.error());
+    FieldReader decodeTime(*tfdt);
+    bool wideTime = decodeTime.number(1) == 1;
+    decodeTime.skip(3);
+    std::uint64_t time = decodeTime.number(wideTime ? 8 : 4);
+    if (decodeTime.isShort()) return fail("a fragment's tfdt box is cut short");
+    std::vector<Mp4FrameSpan> frames;
+    std::uint64_t dataAt = defaults->base;
+    for (std::uint64_t at = 0; at < traf->size();) {
+        auto child = mp4BoxAt(*traf, at);
+        if (!child || !*child || (*child)->end() > traf->size()) return fail("a fragment's traf box is cut short");
+        if ((*child)->type == "trun") {
+            auto run = readTrackRun(contents(*traf, **child), *defaults, time, dataAt, frames);
+            if (!run) return std::unexpected(run.error());
         }
-        at = (*box)->end();
+        at = (*child)->end();
     }
     return frames;
 }

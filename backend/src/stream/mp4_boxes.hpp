@@ -57,13 +57,16 @@ struct Mp4FragmentIndex {
 // Reads a sidx box (given whole) that ends at sidxEnd in the stream.
 Result<Mp4FragmentIndex> readMp4FragmentIndex(std::string_view sidx, std::uint64_t sidxEnd);
 
-struct Mp4Frame {
+// Where one frame lies in the stream, and its time.
+struct Mp4FrameSpan {
     std::uint64_t time = 0;  // in the track's timescale
-    std::string_view bytes;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
 };
 
-// The frames of the fragments (moof and mdat boxes, whole) in the bytes,
-// in order; they point into the bytes.
-Result<std::vector<Mp4Frame>> readMp4Frames(std::string_view fragments, const Mp4AudioTrack& track);
+// The frames a moof box (given whole, from its header on) describes; it
+// starts at moofOffset in the stream. Their bytes lie in the mdat after it.
+Result<std::vector<Mp4FrameSpan>> readMp4Fragment(std::string_view moof, std::uint64_t moofOffset,
+                                                  const Mp4AudioTrack& track);
 
 }  // namespace mervo

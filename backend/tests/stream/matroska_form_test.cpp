@@ -55,22 +55,25 @@ TEST(MatroskaForm, carriesTheHostsFramesUnchangedAndSeeksByItsCues) {
     EXPECT_NEAR(std::stod(sought), 24.0, 1.01) << sought;
 }
 
-TEST(MatroskaForm, refusesWhatItCannotLayOut) {
+TEST(MatroskaForm, refusesFramesItCannotLayOut) {
     testing::HostFront front = testing::readHostFront(testing::indexedTone(30));
     MatroskaLayout layout = layOutMatroska(front.track, front.index);
-    std::string frame(100, 'x');
-    std::vector<Mp4Frame> tooMany(layout.slotSizes[0] / 100, Mp4Frame{.time = 0, .bytes = frame});
-    std::vector<Mp4Frame> tooLate{Mp4Frame{.time = 40ULL * front.track.timescale, .bytes = frame}};
-    struct Case {
-        std::vector<Mp4Frame> frames;
-        std::string error;
-    };
-    for (const Case& c : {Case{tooMany, "a fragment holds more than its index said"},
-                          Case{tooLate, "a fragment's frames lie too far from its indexed time"}}) {
-        auto slot = matroskaSlot(layout, 0, c.frames, front.track.timescale);
-        ASSERT_FALSE(slot);
-        EXPECT_EQ(slot.error().message(), c.error);
+    std::uint32_t second = front.track.timescale;
+    // More bytes than the index gave the fragment.
+    MatroskaSlotWriter full(layout, 0, second);
+    full.begin();
+    Result<std::string> fits;
+    for (std::uint64_t n = 0; n < layout.slotSizes[0] / 100 && fits; ++n) {
+        fits = full.block({.time = 0, .offset = 0, .size = 100});
     }
+    ASSERT_FALSE(fits);
+    EXPECT_EQ(fits.error().message(), "a fragment holds more than its index said");
+    // A frame 40 s after its cluster's time, which a block cannot tell.
+    MatroskaSlotWriter late(layout, 0, second);
+    late.begin();
+    auto far = late.block({.time = 40ULL * second, .offset = 0, .size = 100});
+    ASSERT_FALSE(far);
+    EXPECT_EQ(far.error().message(), "a fragment's frames lie too far from its indexed time");
 }
 
 TEST(Mp4Boxes, readsBoxHeadersAsTheyArrive) {

@@ -92,11 +92,24 @@ Result<std::string> matroskaFormOf(const std::string& stream) {
     std::string out = layout.head;
     for (std::size_t i = 0; i < front.index.subsegments.size(); ++i) {
         const Mp4Subsegment& subsegment = front.index.subsegments[i];
-        auto frames = readMp4Frames(std::string_view(stream).substr(subsegment.offset, subsegment.size), front.track);
-        if (!frames) return std::unexpected(frames.error());
-        auto slot = matroskaSlot(layout, i, *frames, front.track.timescale);
-        if (!slot) return std::unexpected(slot.error());
-        out += *slot;
+        MatroskaSlotWriter writer(layout, i, front.track.timescale);
+        out += writer.begin();
+        for (std::uint64_t at = subsegment.offset; at < subsegment.offset + subsegment.size;) {
+            auto found = mp4BoxAt(stream, at);
+            if (!found || !*found) return fail(fmt::format("no whole box at {}", at));
+            const Mp4Box& box = **found;
+            if (box.type == "moof") {
+                auto frames = readMp4Fragment(std::string_view(stream).substr(at, box.size), at, front.track);
+                if (!frames) return std::unexpected(frames.error());
+                for (const Mp4FrameSpan& frame : *frames) {
+                    auto header = writer.block(frame);
+                    if (!header) return std::unexpected(header.error());
+                    out += *header + stream.substr(frame.offset, frame.size);
+                }
+            }
+            at = box.end();
+        }
+        out += writer.finish();
     }
     return out;
 }
