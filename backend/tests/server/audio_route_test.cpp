@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -53,6 +54,9 @@ protected:
     std::mutex mutex;
     int loads = 0;
     std::string streamBody = numbered(5000);
+    // The host's answers for particular ids (under the mutex: the resolver
+    // runs on a thread of the route).
+    std::map<std::string, StreamHost::Answer> answers;
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
 
@@ -63,7 +67,9 @@ protected:
             std::lock_guard lock(mutex);
             ++loads;
             if (id == "failing0001") return fail("Video unavailable");
-            return streamSrc{host.serve(id, {.body = streamBody}), {}};
+            auto answer = answers.find(id);
+            return streamSrc{host.serve(id, answer != answers.end() ? answer->second : StreamHost::Answer{.body = streamBody}),
+                             {}};
         };
         AudioRoute audio = audioRoute(*app);
         auto started = AssetServer::start(
@@ -392,9 +398,10 @@ TEST_F(AudioRouteTest, TheMatroskaFormIsServedAsItArrivesAndSeeksWithOneFetch) {
     const std::string& tone = testing::indexedTone(120);
     std::string form = testing::matroskaFormOf(tone).value();
     std::uint64_t lastFragment = testing::readHostFront(tone).index.subsegments.back().offset;
-    app->resolve = [&](const std::string&) -> Result<streamSrc> {
-        return streamSrc{host.serve("tone", {.body = tone, .bytesPerSecond = 64 << 10}), {}};
-    };
+    {
+        std::lock_guard lock(mutex);
+        answers["tonetonetwo"] = {.body = tone, .bytesPerSecond = 64 << 10};
+    }
     auto started = std::chrono::steady_clock::now();
     auto front = get("/audio/tonetonetwo?form=mka", {{"Range", "bytes=0-99"}});
     ASSERT_TRUE(front);
@@ -421,9 +428,10 @@ TEST_F(AudioRouteTest, TheMatroskaFormIsServedAsItArrivesAndSeeksWithOneFetch) {
 // The host sends 8 MiB at 512 KiB/s: the whole would take 16 seconds.
 TEST_F(AudioRouteTest, ServesWhatHasArrivedAndFetchesAFarRangeOfItsOwn) {
     std::string slowBody = numbered(8 << 20);
-    app->resolve = [&](const std::string&) -> Result<streamSrc> {
-        return streamSrc{host.serve("slow", {.body = slowBody, .bytesPerSecond = 512 << 10}), {}};
-    };
+    {
+        std::lock_guard lock(mutex);
+        answers["slowslow001"] = {.body = slowBody, .bytesPerSecond = 512 << 10};
+    }
     auto started = std::chrono::steady_clock::now();
     auto head = get("/audio/slowslow001", {{"Range", "bytes=0-99"}});
     ASSERT_TRUE(head);
