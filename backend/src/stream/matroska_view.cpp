@@ -37,7 +37,8 @@ Result<std::optional<MatroskaView>> MatroskaView::open(streamEntry& entry, std::
         // Fragments before an index: there is none to lay the form out by.
         if (!*box || (*box)->type == "moof" || (*box)->type == "mdat") return std::nullopt;
         bool wanted = (*box)->type == "moov" || (*box)->type == "sidx";
-        if (wanted && (*box)->size > largestDescriptionBox) return fail("the stream's " + (*box)->type + " box is too large");
+        if (wanted && (*box)->size > largestDescriptionBox)
+            return fail("the stream's " + (*box)->type + " box is too large");
         if (wanted) {
             auto bytes = readArrived(entry, at + (*box)->headerSize, (*box)->size - (*box)->headerSize, cancel);
             if (!bytes) return std::unexpected(bytes.error());

@@ -143,8 +143,8 @@ Result<FragmentDefaults> readTrackFragmentHeader(std::string_view tfhd, const Mp
 
 // Appends a trun box's frames; dataAt is where its data starts when the
 // box does not say, and becomes where the next run's starts.
-Status readTrackRun(std::string_view trun, const FragmentDefaults& defaults, std::uint64_t& time,
-                    std::uint64_t& dataAt, std::vector<Mp4FrameSpan>& frames) {
+Status readTrackRun(std::string_view trun, const FragmentDefaults& defaults, std::uint64_t& time, std::uint64_t& dataAt,
+                    std::vector<Mp4FrameSpan>& frames) {
     FieldReader reader(trun);
     std::uint64_t flags = reader.number(4) & 0xffffff;
     std::uint64_t count = reader.number(4);
@@ -234,7 +234,8 @@ Result<std::vector<Mp4FrameSpan>> readMp4Fragment(std::string_view moof, std::ui
                                                   const Mp4AudioTrack& track) {
     auto box = mp4BoxAt(moof, 0);
     if (!box) return std::unexpected(box.error());
-    if (!*box || (*box)->type != "moof" || (*box)->size > moof.size()) return fail("a fragment's moof box is cut short");
+    if (!*box || (*box)->type != "moof" || (*box)->size > moof.size())
+        return fail("a fragment's moof box is cut short");
     auto traf = nestedBox(contents(moof, **box), {"traf"});
     if (!traf) return std::unexpected(traf.error());
     auto tfhd = nestedBox(*traf, {"tfhd"});

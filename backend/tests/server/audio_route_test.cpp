@@ -68,8 +68,8 @@ protected:
             ++loads;
             if (id == "failing0001") return fail("Video unavailable");
             auto answer = answers.find(id);
-            return streamSrc{host.serve(id, answer != answers.end() ? answer->second : StreamHost::Answer{.body = streamBody}),
-                             {}};
+            return streamSrc{
+                host.serve(id, answer != answers.end() ? answer->second : StreamHost::Answer{.body = streamBody}), {}};
         };
         AudioRoute audio = audioRoute(*app);
         auto started = AssetServer::start(
