@@ -170,9 +170,10 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
     answerOpenFailure(response, served.error().error);
 }
 
-// A song's file, or its stream in the host's form once wholly on disk. A stream not yet asked
-// for, still arriving, or failed is the middleware's: it starts or waits for the load,
-// watching the client, and answers its error.
+// A song's file, or its stream in the host's form once wholly on disk. A
+// stream not yet asked for, still arriving, failed or asked for in another
+// form is the middleware's: it starts or waits for the load, watching the
+// client, and answers its error.
 std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view target) {
     // The one query the page sends asks a stream's form; a song's own file
     // is the same whatever it asks.
