@@ -67,7 +67,23 @@ const std::string& tone(int seconds, double fragmentSeconds, std::string_view fl
 
 const std::string& fragmentedTone(int seconds) { return tone(seconds, 0.5, ""); }
 
-const std::string& indexedTone(int seconds) { return tone(seconds, 2, "+global_sidx"); }
+const std::string& indexedTone(int seconds) {
+    if (seconds <= 600) return tone(seconds, 2, "+global_sidx");
+    // A long one repeats a minute, copied: seconds to make, not minutes.
+    static std::mutex mutex;
+    static std::map<int, std::string> tones;
+    std::lock_guard lock(mutex);
+    if (auto found = tones.find(seconds); found != tones.end()) return found->second;
+    auto minute = fixtureFolder() / "minute.m4a";
+    testing::writeFile(minute, indexedTone(60));
+    auto path = fixtureFolder() / fmt::format("long-{}.m4a", seconds);
+    run(
+        fmt::format("ffmpeg -v error -y -stream_loop {} -i '{}' -c copy "
+                    "-movflags +frag_keyframe+empty_moov+default_base_moof+global_sidx -frag_duration 10000000 "
+                    "-f mp4 '{}'",
+                    seconds / 60 - 1, minute.string(), path.string()));
+    return tones.emplace(seconds, readFile(path)).first->second;
+}
 
 HostFront readHostFront(const std::string& stream) {
     HostFront front;

@@ -34,7 +34,7 @@ const TestCertificates& testCertificates();
 // that ffmpeg made from a sine tone of the given length, made once per run.
 const std::string& fragmentedTone(int seconds = 3);
 // The same in the host's own form: with the index of its fragments (sidx)
-// at the front, a fragment every two seconds.
+// at the front, a fragment every two seconds (every ten past ten minutes).
 const std::string& indexedTone(int seconds);
 
 // What the front of a stream in the host's form says.
