@@ -269,6 +269,14 @@ TEST_F(OwnCacheTest, AHostThatStallsFailsTheStreamAndOneThatTricklesNever) {
     EXPECT_TRUE(stalled.error().message().ends_with(": no data came for 1s")) << stalled.error().message();
 }
 
+// The sanitizers keep freed memory in quarantine and shadow every byte:
+// resident memory then says nothing of what a stream holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool residentMemoryTells = false;
+#else
+constexpr bool residentMemoryTells = true;
+#endif
+
 std::int64_t residentKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -281,6 +289,7 @@ std::int64_t residentKiB() {
 // Three hours at 128 kb/s, read through as a player would: the stream goes
 // to the disk, not to memory.
 TEST_F(OwnCacheTest, AThreeHourStreamHoldsNoMoreThanABoundInMemory) {
+    if (!residentMemoryTells) GTEST_SKIP() << "resident memory is the sanitizer's";
     answers["threehours1"] = {.zeroBytes = std::size_t(3) * 3600 * 16000};
     start();
     std::int64_t before = residentKiB();
@@ -301,6 +310,7 @@ TEST_F(OwnCacheTest, AThreeHourStreamHoldsNoMoreThanABoundInMemory) {
 // The same in the Matroska form, read through as the gtk window's element
 // would: the form is made a frame at a time, not a song at a time.
 TEST_F(OwnCacheTest, TheMatroskaFormOfAThreeHourStreamHoldsNoMoreThanABoundInMemory) {
+    if (!residentMemoryTells) GTEST_SKIP() << "resident memory is the sanitizer's";
     answers["threehours2"] = {.body = testing::indexedTone(3 * 3600)};
     // The host copies its 170 MB answer before the first byte goes out.
     stallLimit = std::chrono::seconds(20);
