@@ -1,15 +1,16 @@
 // Streaming figures beside references measured in the same run, in turns
 // with them (see turns.hpp):
 // - ColdStart: GET /audio/<id> to the last byte of a ~10 MB stream (the
-//   resolver answers at once) beside curl fetching the same bytes from the
-//   same host piped into ffmpeg with the same remux arguments.
+//   resolver answers at once) beside curl fetching the same bytes straight
+//   from the same host: what serving the stream while it arrives costs.
 // - WarmSeekStream, WarmSeekFile: random 64 KiB ranges asked by wrk over 1
 //   and 8 keep-alive connections, of a stream cached in memory and of a
 //   downloaded song's file, beside nginx serving the same bytes from a file
 //   with a worker process per connection: requests per second and the 99th
 //   percentile latency.
-// - LoadMemory: the memory one load of a 100 MiB stream takes, with
-//   ffmpeg's process and its temporary file, as a multiple of the stream.
+// - LoadMemory: the memory one load of a 100 MB stream takes, with any
+//   process it starts and any temporary file, as a multiple of the stream
+//   (the stream itself goes to the stream cache's file, not counted).
 // - LoadLeak: resident memory over 100 loads of different songs.
 // Run: backend/bench/setup && build/bench/stream_bench
 #include <benchmark/benchmark.h>
@@ -236,14 +237,11 @@ double millisecondsOf(const mervo::Command& command) {
 // each pair's ratio is Mervo's time over the reference's.
 void ColdStart(benchmark::State& state) {
     auto& f = fixture();
-    std::string output = (f.folder / "reference.m4a").string();
-    // The reference: curl fetching the stream as Mervo asks for it, piped
-    // into ffmpeg with the same remux arguments, then the result read once.
-    mervo::Command reference{
-        .program = "sh",
-        .args = {"-c", fmt::format("curl -s -H 'Range: bytes=0-' http://127.0.0.1:{}/stream | ffmpeg -v error -y "
-                                   "-i pipe:0 -c copy -movflags +faststart -f mp4 '{}' && cat '{}' >/dev/null",
-                                   f.hostPort, output, output)}};
+    // The reference: curl fetching the stream from the host as Mervo asks
+    // for it.
+    mervo::Command reference{.program = "curl",
+                             .args = {"-sf", "-H", "Range: bytes=0-", "-o", "/dev/null",
+                                      fmt::format("http://127.0.0.1:{}/stream", f.hostPort)}};
     std::vector<double> mervoTimes, referenceTimes;
     bench::Ratios ratios;
     int song = 0;

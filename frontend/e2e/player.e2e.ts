@@ -1,4 +1,5 @@
-import { mkdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, inject } from "vitest";
@@ -104,6 +105,32 @@ test("an unplayable song is skipped with a notice and the next one plays", async
   expect(await notice.textContent()).toBe(`Couldn't play "${unplayable.title}", skipping`);
   await hearing(page, second.id);
   expect(await control(page, "Next").isDisabled()).toBe(true);
+}, journeyTimeout);
+
+test("a song whose host fails mid-stream is skipped with a notice and the next one plays", async ({ page, mervo }) => {
+  // The first answer ends after 300 KB, some seconds of the song; every
+  // later request is refused, as when the stream's address has expired.
+  const failing = await startStreamHost(240, { failAfter: 300_000 });
+  const folder = mkdtempSync(join(tmpdir(), "mervo-authorities-"));
+  const authorities = join(folder, "both.pem");
+  writeFileSync(authorities, readFileSync(host.authority, "utf8") + readFileSync(failing.authority, "utf8"));
+  try {
+    const server = await mervo({
+      extraCACerts: authorities,
+      ytDlpRules: [{ match: `watch?v=${first.id}`, stdout: `${failing.address}\n{}\n` }, ...streamRules()],
+      library: libraryText([playlist("Cut short", [first, second])]),
+    });
+    await openFrame(page, server.address);
+    await playPlaylist(page, "Cut short");
+    const notice = page.getByRole("alert");
+    await notice.waitFor({ timeout: 2 * loadTimeout });
+    expect(await notice.textContent()).toBe(`Couldn't play "${first.title}", skipping`);
+    await hearing(page, second.id);
+    expect(failing.requests.length).toBeGreaterThan(0);
+  } finally {
+    await failing.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
 }, journeyTimeout);
 
 test("in download mode a song downloads first and then plays; a failing download moves on", async ({ page, mervo }) => {

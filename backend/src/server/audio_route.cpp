@@ -19,6 +19,7 @@
 #include "server/content_serving.hpp"
 #include "server/guarded_server.hpp"
 #include "server/open_file_cache.hpp"
+#include "stream/matroska_view.hpp"
 #include "stream/stream_cache.hpp"
 
 namespace mervo {
@@ -103,6 +104,30 @@ bool sendArriving(streamEntry& entry, const std::string& id, std::stop_token can
     return true;
 }
 
+// The form an element asks for with "?form=mka": an engine that cannot
+// seek in the host's form while it streams gets it, for the whole of its
+// playback. A stream without an index of its fragments has no such form
+// and is served as the host sent it, to every element alike.
+constexpr std::string_view matroskaForm = "mka";
+
+void serveMatroska(const httplib::Request& request, httplib::Response& response, std::shared_ptr<streamEntry> entry,
+                   MatroskaView view, std::shared_ptr<ConnectionWatch> watch, const std::string& id) {
+    std::uint64_t length = view.length();
+    serveContent(
+        request, response,
+        {.contentType = std::string(matroskaContentType),
+         .size = length,
+         .write = [entry = std::move(entry), view = std::make_shared<const MatroskaView>(std::move(view)),
+                   watch = std::move(watch), id](std::uint64_t offset, std::uint64_t size, httplib::DataSink& sink) {
+             std::stop_token cancel = watch ? watch->closed() : std::stop_token();
+             auto sent = view->write(
+                 *entry, offset, size, [&](std::string_view bytes) { return sink.write(bytes.data(), bytes.size()); },
+                 cancel);
+             if (!sent && !cancel.stop_requested()) logf("stream {}: {}", id, sent.error().message());
+             return sent.has_value();
+         }});
+}
+
 void serveStream(App& app, const httplib::Request& request, httplib::Response& response, const std::string& id) {
     std::shared_ptr<streamEntry> entry = app.requestStream(id);
     // Watching the client costs a thread, worth it only while bytes are
@@ -118,6 +143,14 @@ void serveStream(App& app, const httplib::Request& request, httplib::Response& r
         return answerPlainText(response, 502, length.error().message());
     }
     app.streamCache->keepWithinDisk();
+    if (request.get_param_value("form") == matroskaForm) {
+        auto view = MatroskaView::open(*entry, cancel);
+        if (!view) {
+            logf("stream {}: {}", id, view.error().message());
+            return answerPlainText(response, 502, view.error().message());
+        }
+        if (*view) return serveMatroska(request, response, entry, std::move(**view), watch, id);
+    }
     serveContent(
         request, response,
         {.contentType = std::string(audioContentType),
@@ -137,10 +170,17 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
     answerOpenFailure(response, served.error().error);
 }
 
-// A song's file, or its stream once wholly on disk. A stream not yet asked
-// for, still arriving, or failed is the middleware's: it starts or waits for the load,
-// watching the client, and answers its error.
-std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view path) {
+// A song's file, or its stream in the host's form once wholly on disk. A
+// stream not yet asked for, still arriving, failed or asked for in another
+// form is the middleware's: it starts or waits for the load, watching the
+// client, and answers its error.
+std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view target) {
+    // The one query the page sends asks a stream's form; a song's own file
+    // is the same whatever it asks.
+    std::string_view path = target.substr(0, target.find('?'));
+    std::string_view query = target.substr(path.size());
+    bool asksMatroska = query == std::string("?form=").append(matroskaForm);
+    if (!query.empty() && !asksMatroska) return std::nullopt;
     auto id = audioID(path);
     if (!id) return std::nullopt;
     auto served = openSong(files, app.audioPath(*id));
@@ -150,7 +190,7 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
                             .modified = unixSeconds(served->stamp.modified),
                             .file = std::move(served->file)};
     }
-    if (served.error().step != FileFailure::Step::status) return std::nullopt;
+    if (served.error().step != FileFailure::Step::status || asksMatroska) return std::nullopt;
     // Only a stream wholly on disk: starting a load here and again in the
     // middleware would run a quickly failing load twice.
     std::shared_ptr<streamEntry> entry = app.completeStream(*id);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -53,6 +54,9 @@ protected:
     std::mutex mutex;
     int loads = 0;
     std::string streamBody = numbered(5000);
+    // The host's answers for particular ids (under the mutex: the resolver
+    // runs on a thread of the route).
+    std::map<std::string, StreamHost::Answer> answers;
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
 
@@ -63,7 +67,9 @@ protected:
             std::lock_guard lock(mutex);
             ++loads;
             if (id == "failing0001") return fail("Video unavailable");
-            return streamSrc{host.serve(id, {.body = streamBody}), {}};
+            auto answer = answers.find(id);
+            return streamSrc{
+                host.serve(id, answer != answers.end() ? answer->second : StreamHost::Answer{.body = streamBody}), {}};
         };
         AudioRoute audio = audioRoute(*app);
         auto started = AssetServer::start(
@@ -134,6 +140,11 @@ TEST_F(AudioRouteTest, ServesADownloadedFileAndMarksItUsed) {
     auto modified = parseHttpDate(lastModified);
     ASSERT_TRUE(modified) << lastModified;
     EXPECT_NEAR(static_cast<double>(*modified), static_cast<double>(std::time(nullptr)), 5);
+    // The form an engine asks of streams leaves a file as it is.
+    auto asked = get("/audio/downloaded1?form=mka");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->body, fileBytes);
+    EXPECT_EQ(asked->get_header_value("Content-Type"), "audio/mp4");
     EXPECT_EQ(loadCount(), 0);
 }
 
@@ -350,9 +361,10 @@ TEST_F(AudioRouteTest, ClientThatGoesAwayStopsWaitingButTheLoadGoesOn) {
     EXPECT_NE(log.find("stream gatedgated1: request cancelled"), std::string::npos) << log;
 }
 
-// Both engines play the host's fragmented form and seek in it by its index
-// at the front, so it is served as it came: the bytes under an address
-// never change form between an element's requests.
+// An address without a form gets the host's own bytes; so does one that
+// asks for the Matroska form of a stream without an index of its
+// fragments, which has none: the bytes under an address never change form
+// between an element's requests.
 TEST(AudioRoute, AStreamedSongIsServedInTheHostsOwnForm) {
     TempDir home;
     ScopedEnv homeVariable("HOME", home.path().string());
@@ -366,20 +378,60 @@ TEST(AudioRoute, AStreamedSongIsServedInTheHostsOwnForm) {
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();
-    auto answer = httplib::Client("127.0.0.1", port).Get("/audio/abcdefghijk");
+    httplib::Client client("127.0.0.1", port);
+    auto plain = client.Get("/audio/abcdefghijk");
+    auto asked = client.Get("/audio/abcdefghijk?form=mka");
     server.stop();
     serving.join();
-    ASSERT_TRUE(answer);
-    ASSERT_EQ(answer->status, 200);
-    EXPECT_EQ(answer->body, testing::fragmentedTone());
+    for (const auto& answer : {&plain, &asked}) {
+        ASSERT_TRUE(*answer);
+        ASSERT_EQ((*answer)->status, 200);
+        EXPECT_EQ((*answer)->get_header_value("Content-Type"), "audio/mp4");
+        EXPECT_EQ((*answer)->body, testing::fragmentedTone());
+    }
+}
+
+// Two minutes of the host's form, sent at 64 KiB/s: the whole takes half
+// a minute. Its Matroska form is answered from the front at once, and a
+// range at its end by a fetch from the host's last fragment.
+TEST_F(AudioRouteTest, TheMatroskaFormIsServedAsItArrivesAndSeeksWithOneFetch) {
+    const std::string& tone = testing::indexedTone(120);
+    std::string form = testing::matroskaFormOf(tone).value();
+    std::uint64_t lastFragment = testing::readHostFront(tone).index.subsegments.back().offset;
+    {
+        std::lock_guard lock(mutex);
+        answers["tonetonetwo"] = {.body = tone, .bytesPerSecond = 64 << 10};
+    }
+    auto started = std::chrono::steady_clock::now();
+    auto front = get("/audio/tonetonetwo?form=mka", {{"Range", "bytes=0-99"}});
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->status, 206);
+    EXPECT_EQ(front->get_header_value("Content-Type"), "audio/x-matroska");
+    EXPECT_EQ(front->get_header_value("Content-Range"), fmt::format("bytes 0-99/{}", form.size()));
+    EXPECT_EQ(front->body, form.substr(0, 100));
+
+    auto end = get("/audio/tonetonetwo?form=mka", {{"Range", fmt::format("bytes={}-", form.size() - 5000)}});
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->status, 206);
+    EXPECT_EQ(end->body, form.substr(form.size() - 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    auto requests = host.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].find("Range")->second, fmt::format("bytes={}-", lastFragment));
+
+    auto beyond = get("/audio/tonetonetwo?form=mka", {{"Range", fmt::format("bytes={}-", form.size())}});
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->status, 416);
+    EXPECT_EQ(beyond->get_header_value("Content-Range"), fmt::format("bytes */{}", form.size()));
 }
 
 // The host sends 8 MiB at 512 KiB/s: the whole would take 16 seconds.
 TEST_F(AudioRouteTest, ServesWhatHasArrivedAndFetchesAFarRangeOfItsOwn) {
     std::string slowBody = numbered(8 << 20);
-    app->resolve = [&](const std::string&) -> Result<streamSrc> {
-        return streamSrc{host.serve("slow", {.body = slowBody, .bytesPerSecond = 512 << 10}), {}};
-    };
+    {
+        std::lock_guard lock(mutex);
+        answers["slowslow001"] = {.body = slowBody, .bytesPerSecond = 512 << 10};
+    }
     auto started = std::chrono::steady_clock::now();
     auto head = get("/audio/slowslow001", {{"Range", "bytes=0-99"}});
     ASSERT_TRUE(head);

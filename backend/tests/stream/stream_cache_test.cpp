@@ -12,6 +12,7 @@
 #include "app/app.hpp"
 
 #include "net/http_client.hpp"
+#include "stream/matroska_view.hpp"
 #include "stream/stream_cache.hpp"
 #include "support/stream_host.hpp"
 #include "support/test_support.hpp"
@@ -226,6 +227,7 @@ protected:
     testing::TempDir folder;
     std::map<std::string, StreamHost::Answer> answers;
     std::uint64_t diskLimit = defaultStreamDiskLimit;
+    std::chrono::milliseconds stallLimit = std::chrono::seconds(1);
     std::unique_ptr<StreamCache> cache;
 
     void SetUp() override {
@@ -235,7 +237,7 @@ protected:
 
     void start() {
         auto client = std::make_shared<const HttpClient>(HttpClientOptions{
-            .stallLimit = std::chrono::seconds(1), .extraCACertsFile = testing::testCertificates().authority.string()});
+            .stallLimit = stallLimit, .extraCACertsFile = testing::testCertificates().authority.string()});
         cache = std::make_unique<StreamCache>(
             StreamCache::Options{.folder = folder.path() / "streams",
                                  .source = {.resolve = [this](const std::string& id) -> Result<streamSrc> {
@@ -294,6 +296,36 @@ TEST_F(OwnCacheTest, AThreeHourStreamHoldsNoMoreThanABoundInMemory) {
         at += *got;
         peak = std::max(peak, residentKiB());
     }
+    EXPECT_LT(peak - before, 64 * 1024) << "KiB above the start";
+}
+
+// The same in the Matroska form, read through as the gtk window's element
+// would: the form is made a frame at a time, not a song at a time.
+TEST_F(OwnCacheTest, TheMatroskaFormOfAThreeHourStreamHoldsNoMoreThanABoundInMemory) {
+    MERVO_SKIP_MEMORY_FIGURES_UNDER_SANITIZERS();
+    answers["threehours2"] = {.body = testing::indexedTone(3 * 3600)};
+    // The host copies its 170 MB answer before the first byte goes out.
+    stallLimit = std::chrono::seconds(20);
+    start();
+    auto entry = cache->request("threehours2");
+    auto view = MatroskaView::open(*entry, {});
+    ASSERT_TRUE(view) << view.error().message();
+    ASSERT_TRUE(*view) << "no index of fragments at the front";
+    // Counted from here: the host has made its copies of the answer.
+    std::int64_t before = residentKiB();
+    std::int64_t peak = before;
+    std::uint64_t sent = 0;
+    std::uint64_t sampled = 0;
+    auto written = (*view)->write(*entry, 0, (*view)->length(),
+                                  [&](std::string_view bytes) {
+                                      sent += bytes.size();
+                                      if (sent - sampled >= (1 << 20))
+                                          peak = std::max(peak, residentKiB()), sampled = sent;
+                                      return true;
+                                  },
+                                  {});
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(sent, (*view)->length());
     EXPECT_LT(peak - before, 64 * 1024) << "KiB above the start";
 }
 

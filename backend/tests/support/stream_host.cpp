@@ -44,17 +44,90 @@ const TestCertificates& testCertificates() {
     return made;
 }
 
-const std::string& fragmentedTone(int seconds) {
+namespace {
+
+// A tone of the given length, in fragments of the given length, made once
+// per run with the extra movflags.
+const std::string& tone(int seconds, double fragmentSeconds, std::string_view flags) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> tones;
+    std::lock_guard lock(mutex);
+    std::string name = fmt::format("tone-{}-{}{}.m4a", seconds, fragmentSeconds, flags);
+    auto found = tones.find(name);
+    if (found != tones.end()) return found->second;
+    auto path = fixtureFolder() / name;
+    run(
+        fmt::format("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration={} -c:a aac -b:a 128k "
+                    "-movflags +frag_keyframe+empty_moov+default_base_moof{} -frag_duration {} -f mp4 '{}'",
+                    seconds, flags, static_cast<int>(fragmentSeconds * 1e6), path.string()));
+    return tones.emplace(name, readFile(path)).first->second;
+}
+
+}  // namespace
+
+const std::string& fragmentedTone(int seconds) { return tone(seconds, 0.5, ""); }
+
+const std::string& indexedTone(int seconds) {
+    if (seconds <= 600) return tone(seconds, 2, "+global_sidx");
+    // A long one repeats a minute, copied: seconds to make, not minutes.
     static std::mutex mutex;
     static std::map<int, std::string> tones;
     std::lock_guard lock(mutex);
-    auto found = tones.find(seconds);
-    if (found != tones.end()) return found->second;
-    auto path = fixtureFolder() / fmt::format("tone-{}.m4a", seconds);
-    run(fmt::format("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration={} -c:a aac -b:a 128k "
-                    "-movflags +frag_keyframe+empty_moov+default_base_moof -frag_duration 500000 -f mp4 '{}'",
-                    seconds, path.string()));
+    if (auto found = tones.find(seconds); found != tones.end()) return found->second;
+    auto minute = fixtureFolder() / "minute.m4a";
+    testing::writeFile(minute, indexedTone(60));
+    auto path = fixtureFolder() / fmt::format("long-{}.m4a", seconds);
+    run(
+        fmt::format("ffmpeg -v error -y -stream_loop {} -i '{}' -c copy "
+                    "-movflags +frag_keyframe+empty_moov+default_base_moof+global_sidx -frag_duration 10000000 "
+                    "-f mp4 '{}'",
+                    seconds / 60 - 1, minute.string(), path.string()));
     return tones.emplace(seconds, readFile(path)).first->second;
+}
+
+HostFront readHostFront(const std::string& stream) {
+    HostFront front;
+    for (std::uint64_t at = 0; at < stream.size();) {
+        auto box = mp4BoxAt(stream, at);
+        if (!box || !*box) throw std::runtime_error(fmt::format("no whole box at {}", at));
+        std::string_view contents =
+            std::string_view(stream).substr(at + (*box)->headerSize, (*box)->size - (*box)->headerSize);
+        if ((*box)->type == "moov") front.track = readMp4Track(contents).value();
+        if ((*box)->type == "sidx") {
+            front.index = readMp4FragmentIndex(contents, (*box)->end()).value();
+            return front;
+        }
+        at = (*box)->end();
+    }
+    throw std::runtime_error("the stream has no index of its fragments");
+}
+
+Result<std::string> matroskaFormOf(const std::string& stream) {
+    HostFront front = readHostFront(stream);
+    MatroskaLayout layout = layOutMatroska(front.track, front.index);
+    std::string out = layout.head;
+    for (std::size_t i = 0; i < front.index.subsegments.size(); ++i) {
+        const Mp4Subsegment& subsegment = front.index.subsegments[i];
+        MatroskaSlotWriter writer(layout, i, front.track.timescale);
+        out += writer.begin();
+        for (std::uint64_t at = subsegment.offset; at < subsegment.offset + subsegment.size;) {
+            auto found = mp4BoxAt(stream, at);
+            if (!found || !*found) return fail(fmt::format("no whole box at {}", at));
+            const Mp4Box& box = **found;
+            if (box.type == "moof") {
+                auto frames = readMp4Fragment(std::string_view(stream).substr(at, box.size), at, front.track);
+                if (!frames) return std::unexpected(frames.error());
+                for (const Mp4FrameSpan& frame : *frames) {
+                    auto header = writer.block(frame);
+                    if (!header) return std::unexpected(header.error());
+                    out += *header + stream.substr(frame.offset, frame.size);
+                }
+            }
+            at = box.end();
+        }
+        out += writer.finish();
+    }
+    return out;
 }
 
 Result<std::string> readWholeStream(streamEntry& entry, std::stop_token cancel) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "stream/matroska_form.hpp"
+#include "stream/mp4_boxes.hpp"
 #include "stream/stream_entry.hpp"
 
 namespace httplib {
@@ -31,6 +33,18 @@ const TestCertificates& testCertificates();
 // Fragmented AAC audio (DASH-style m4a, index at the end of each fragment)
 // that ffmpeg made from a sine tone of the given length, made once per run.
 const std::string& fragmentedTone(int seconds = 3);
+// The same in the host's own form: with the index of its fragments (sidx)
+// at the front, a fragment every two seconds (every ten past ten minutes).
+const std::string& indexedTone(int seconds);
+
+// What the front of a stream in the host's form says.
+struct HostFront {
+    Mp4AudioTrack track;
+    Mp4FragmentIndex index;
+};
+HostFront readHostFront(const std::string& stream);
+// The whole stream in the Matroska form, as the route serves it.
+Result<std::string> matroskaFormOf(const std::string& stream);
 
 // The four-letter types of the top-level MP4 boxes, in file order.
 std::vector<std::string> topLevelBoxes(const std::string& bytes);

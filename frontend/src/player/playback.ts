@@ -10,6 +10,7 @@ import type { Song } from "../store/records";
 import { endedAction, songAfterStep } from "./playOrder";
 import { currentSong, effectiveVolume, previousAction, seekableLength } from "./rules";
 import { storedVolume, storeVolume } from "./volumePreference";
+import { streamFormQuery } from "./streamForm";
 
 /** What the player needs of the audio element. */
 export type MediaElement = Pick<
@@ -67,7 +68,7 @@ export const storeDelayLimit = 150;
 const clamp = (value: number, low: number, high: number) => Math.min(Math.max(value, low), high);
 
 export function audioAddress(id: string): string {
-  return `/audio/${encodeURIComponent(id)}`;
+  return `/audio/${encodeURIComponent(id)}${streamFormQuery()}`;
 }
 
 /** The page's local storage; none where reaching it throws, and the page
