@@ -234,10 +234,12 @@ TEST_F(RequestLimitsTest, ThePageAndStrangersHavePlacesOfTheirOwn) {
     // Strangers are still served, and one more than their places ends the
     // stranger that has waited longest.
     std::string page = "GET / HTTP/1.1\r\n" + host() + "\r\n";
+    // The refused third keeps its place for a moment after its answer, while
+    // the server drops what else its client sends.
+    while (server->openConnections() > 2) std::this_thread::yield();
     RawConnection idle(server->port());
     // The server takes each connection on a thread of its own: the idle one
     // must hold its place before the reader, or it would not be the oldest.
-    // The refused third has left: its place went before its socket closed.
     while (server->openConnections() < 3) std::this_thread::yield();
     RawConnection reader(server->port());
     ASSERT_TRUE(reader.send(page));
