@@ -1,6 +1,6 @@
 import { cn } from "./cn";
 
-/** The moving bars that mark the current song; they hold still when paused. */
+/** The bars that mark the current song: standing while it plays, sunk when it is paused. */
 export function Equalizer({ paused = false, className }: { paused?: boolean; className?: string }) {
   return (
     <span aria-hidden className={cn("eq", paused && "paused", className)}>

@@ -7,7 +7,12 @@ import { Slot, useFrameSlots } from "./slots";
 import { ViewArea } from "./ViewArea";
 
 /** The window's layout: sidebar and main panel over the backdrop, the
- * player floating over the panel's bottom. The gaps between the panels move
+ * player floating over the panel's bottom. The panel does not clip to its
+ * rounded corners: WebKit clips a scroller inside such a panel through a
+ * mask over the whole scrolled content, which made every frame of a playing
+ * song cost hundreds of milliseconds on software GL. The view's own scroller
+ * clips, and nothing it shows comes near the corners but the header, which
+ * rounds its own. The gaps between the panels move
  * the window. Above the frame, each in its own layer of the body (see
  * `layers`): the full-window player view, dialogs, and the notice banner on
  * top of all. */
@@ -19,7 +24,7 @@ export function MainFrame() {
       <LibraryDragAndDrop>
         <div className="grid h-full grid-cols-[16rem_minmax(0,1fr)] gap-3 p-3">
           <Sidebar />
-          <main className="no-drag relative min-h-0 min-w-0 overflow-hidden rounded-[1.75rem] bg-black/25 ring-1 ring-white/6">
+          <main className="no-drag relative min-h-0 min-w-0 rounded-[1.75rem] bg-black/25 ring-1 ring-white/6">
             <ViewArea />
             <Slot component={player} />
           </main>

@@ -18,7 +18,7 @@ interface PlaylistHeaderProps {
 /** The large header of the playlist and downloads views. */
 export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, rename }: PlaylistHeaderProps) {
   return (
-    <header className="relative isolate overflow-hidden px-10 pt-16 pb-10 short:pt-8 short:pb-6">
+    <header className="relative isolate overflow-hidden rounded-t-[1.75rem] px-10 pt-16 pb-10 short:pt-8 short:pb-6">
       {/* The glow reaches far below the header, which clips it: faded out
           towards the header's bottom edge, it ends without a seam there. */}
       <div

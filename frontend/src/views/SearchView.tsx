@@ -84,7 +84,7 @@ export function SearchView() {
       <form
         role="search"
         onSubmit={submit}
-        className="sticky top-0 z-10 bg-linear-to-b from-[#0d0b0a] via-[#0d0b0a]/90 to-transparent px-10 pt-14 pb-6 backdrop-blur-md [mask-image:linear-gradient(to_bottom,black_75%,transparent)]"
+        className="sticky top-0 z-10 rounded-t-[1.75rem] bg-linear-to-b from-[#0d0b0a] via-[#0d0b0a]/90 to-transparent px-10 pt-14 pb-6 backdrop-blur-md [mask-image:linear-gradient(to_bottom,black_75%,transparent)]"
       >
         <div
           className={cn(
