@@ -109,6 +109,7 @@ bool sendArriving(streamEntry& entry, const std::string& id, std::stop_token can
 // playback. A stream without an index of its fragments has no such form
 // and is served as the host sent it, to every element alike.
 constexpr std::string_view matroskaForm = "mka";
+constexpr std::string_view matroskaQuery = "?form=mka";
 
 void serveMatroska(const httplib::Request& request, httplib::Response& response, std::shared_ptr<streamEntry> entry,
                    MatroskaView view, std::shared_ptr<ConnectionWatch> watch, const std::string& id) {
@@ -179,7 +180,7 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
     // is the same whatever it asks.
     std::string_view path = target.substr(0, target.find('?'));
     std::string_view query = target.substr(path.size());
-    bool asksMatroska = query == std::string("?form=").append(matroskaForm);
+    bool asksMatroska = query == matroskaQuery;
     if (!query.empty() && !asksMatroska) return std::nullopt;
     auto id = audioID(path);
     if (!id) return std::nullopt;
