@@ -28,7 +28,11 @@ function preloadPageScript(): Plugin {
       handler: (_html, { bundle }) =>
         Object.values(bundle ?? {})
           .filter((output) => output.type === "chunk" && output.facadeModuleId?.endsWith("/src/page.tsx"))
-          .map((chunk) => ({ tag: "link", attrs: { rel: "modulepreload", href: base + chunk.fileName }, injectTo: "head" })),
+          .map((chunk) => ({
+            tag: "link",
+            attrs: { rel: "modulepreload", href: base + chunk.fileName },
+            injectTo: "head",
+          })),
     },
   };
 }

@@ -32,13 +32,14 @@ std::string libraryDocument() {
     std::string known;
     for (int n = 1; firstSongs.size() + known.size() < librarySize; ++n) {
         std::string id = fmt::format("v{:010d}", n);
-        std::string song =
-            mervo::Json{{"id", id},
-                        {"title", fmt::format("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 {} {}", escapes, n)},
-                        {"artist", fmt::format("Artist {}", n % 97)},
-                        {"duration", 120 + n % 240},
-                        {"image", fmt::format("https://img.example/vi/{}/hq.jpg", id)}}
-                .dump();
+        std::string song = mervo::Json{
+            {"id", id},
+            {"title", fmt::format("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 {} {}", escapes, n)},
+            {"artist", fmt::format("Artist {}", n % 97)},
+            {"duration", 120 + n % 240},
+            {"image",
+             fmt::format("https://img.example/vi/{}/hq.jpg",
+                         id)}}.dump();
         if (n <= 2000) firstSongs += (n > 1 ? "," : "") + song;
         known += fmt::format("{}\"{}\":{}", n > 1 ? "," : "", id, song);
     }

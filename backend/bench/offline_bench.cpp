@@ -91,7 +91,9 @@ void TrimCacheVsFind(benchmark::State& state) {
         [&] {
             if (!app.TrimCache(std::int64_t{1} << 40).empty()) std::abort();
         },
-        [&] { runOrAbort({.program = "find", .args = {folder, "-maxdepth", "1", "-printf", "%f %s %T@\\n"}}); });
+        [&] {
+            runOrAbort({.program = "find", .args = {folder, "-maxdepth", "1", "-printf", "%f %s %T@\\n"}});
+        });
 }
 BENCHMARK(TrimCacheVsFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

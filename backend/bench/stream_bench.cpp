@@ -187,14 +187,14 @@ struct Fixture {
         if (!fs::exists(program)) return false;
         stopNginx();
         nginxPort = freePort();
-        std::ofstream(folder / "nginx.conf")
-            << fmt::format("daemon off; worker_processes {2}; pid {0}/nginx.pid; error_log {0}/error.log;\n"
-                           "events {{ worker_connections 64; }}\n"
-                           "http {{ access_log off; sendfile on; tcp_nodelay on; keepalive_requests 1000000;\n"
-                           "  client_body_temp_path {0}; proxy_temp_path {0}; fastcgi_temp_path {0};\n"
-                           "  uwsgi_temp_path {0}; scgi_temp_path {0};\n"
-                           "  server {{ listen 127.0.0.1:{1} reuseport; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
-                           folder.string(), nginxPort, workers);
+        std::ofstream(folder / "nginx.conf") << fmt::format(
+            "daemon off; worker_processes {2}; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+            "events {{ worker_connections 64; }}\n"
+            "http {{ access_log off; sendfile on; tcp_nodelay on; keepalive_requests 1000000;\n"
+            "  client_body_temp_path {0}; proxy_temp_path {0}; fastcgi_temp_path {0};\n"
+            "  uwsgi_temp_path {0}; scgi_temp_path {0};\n"
+            "  server {{ listen 127.0.0.1:{1} reuseport; root {0}; types {{ audio/mp4 m4a; }} }} }}\n",
+            folder.string(), nginxPort, workers);
         nginx = ::fork();
         if (nginx == 0) {
             std::string config = (folder / "nginx.conf").string();
@@ -252,8 +252,8 @@ void ColdStart(benchmark::State& state) {
             9,
             [&] {
                 std::string address = fmt::format("http://127.0.0.1:{}/audio/cold{:07}", f.routePort, song++);
-                return mervoTimes.emplace_back(millisecondsOf(
-                    {.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
+                return mervoTimes.emplace_back(
+                    millisecondsOf({.program = "curl", .args = {"-sf", "-b", f.cookie, "-o", "/dev/null", address}}));
             },
             [&] { return referenceTimes.emplace_back(millisecondsOf(reference)); });
     }
@@ -303,8 +303,8 @@ LoadFigures rangeLoad(Fixture& f, int port, const std::string& path, int connect
     int threads = (connections + 3) / 4;
     auto run = mervo::runCommand(
         {.program = "wrk",
-         .args = {"-t", std::to_string(threads), "-c", std::to_string(connections), "-d", "2s", "--timeout", "5s",
-                  "-s", script.string(), fmt::format("http://127.0.0.1:{}{}", port, path), "--",
+         .args = {"-t", std::to_string(threads), "-c", std::to_string(connections), "-d", "2s", "--timeout", "5s", "-s",
+                  script.string(), fmt::format("http://127.0.0.1:{}{}", port, path), "--",
                   std::to_string(f.served.size()), f.cookie}});
     if (!run || !run->succeeded()) std::abort();
     double requests = 0, microseconds = 0, p99 = 0, bytes = 0, errors = 0;
@@ -334,7 +334,9 @@ void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     for (auto _ : state) {
         bench::inTurns(
             11, [&] { return mervo.emplace_back(rangeLoad(f, f.routePort, mervoPath, connections)).requestsPerSecond; },
-            [&] { return nginx.emplace_back(rangeLoad(f, f.nginxPort, "/stream.m4a", connections)).requestsPerSecond; });
+            [&] {
+                return nginx.emplace_back(rangeLoad(f, f.nginxPort, "/stream.m4a", connections)).requestsPerSecond;
+            });
     }
     bench::Ratios rates, latencies;
     std::vector<double> mervoRates, nginxRates;
@@ -513,7 +515,8 @@ void LoadLeak(benchmark::State& state) {
         int song = 0;
         for (; song < 4; ++song) load(song);
         afterFour = residentBytes("VmRSS");
-        benchData = static_cast<double>(f.stream.size() + f.served.size() + (f.bigMadeYet() ? f.bigStream().size() : 0));
+        benchData =
+            static_cast<double>(f.stream.size() + f.served.size() + (f.bigMadeYet() ? f.bigStream().size() : 0));
         for (int round = 0; round < 5; ++round) {
             for (int i = 0; i < 20; ++i) load(song++);
             growth.pairs.push_back((residentBytes("VmRSS") - afterFour) / (afterFour - benchData) * 100);

@@ -25,7 +25,13 @@ const repeats = 20;
 
 function song(n: number): Song {
   const id = `v${String(n).padStart(10, "0")}`;
-  return { id, title: `Song number ${n}`, artist: `Artist ${n % 97}`, duration: 120 + (n % 240), image: `https://img/${id}.jpg` };
+  return {
+    id,
+    title: `Song number ${n}`,
+    artist: `Artist ${n % 97}`,
+    duration: 120 + (n % 240),
+    image: `https://img/${id}.jpg`,
+  };
 }
 
 /** A loaded store with `size` downloaded songs and the page's subscribers. */
@@ -104,5 +110,7 @@ test("store actions at 100, 1,000 and 10,000 downloaded songs", { timeout: 600_0
       lines.push(`  ${size.toLocaleString("en")} songs: median ${ms(median(times[which]!))} ${beside}`);
     });
   }
-  console.log(["", `store benchmark, ${turns} turns of ${repeats} actions:`, ...lines.map((l) => `  ${l}`), ""].join("\n"));
+  console.log(
+    ["", `store benchmark, ${turns} turns of ${repeats} actions:`, ...lines.map((l) => `  ${l}`), ""].join("\n"),
+  );
 });

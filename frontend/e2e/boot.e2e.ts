@@ -7,7 +7,6 @@ import { resultsDir, test } from "./support/browser";
 import { drawnStates, navEntry, openFrame, recordDrawnStates, sidebar } from "./support/frame";
 import { libraryText, playlist, song } from "./support/library";
 
-
 /** Holds every call of `held` until the page has had the answer to
  * `first`, so the two settle in a chosen order. */
 async function answerInOrder(page: Page, first: string, held: string): Promise<void> {

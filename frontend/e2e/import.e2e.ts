@@ -50,68 +50,70 @@ const tileValue = (dialog: ReturnType<Page["getByRole"]>, label: string) =>
 // and a page; a busy machine needs the time.
 const importTime = { timeout: 400_000 };
 
-test("two exports that share ten tracks: the preview's numbers, unticking, and a stream-mode import", importTime, async ({
-  page,
-  mervo,
-  trouble,
-}) => {
-  const server = await mervo({ ytDlpRules: matchRules(found), env: desktop.env });
-  await openFrame(page, server.address);
-  const preview = await openPreview(page);
+test(
+  "two exports that share ten tracks: the preview's numbers, unticking, and a stream-mode import",
+  importTime,
+  async ({ page, mervo, trouble }) => {
+    const server = await mervo({ ytDlpRules: matchRules(found), env: desktop.env });
+    await openFrame(page, server.address);
+    const preview = await openPreview(page);
 
-  await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("18 tracks, ready to go");
-  await expect(preview.textContent()).resolves.toContain(
-    "10 appear in more than one playlist and download once. Songs are matched on YouTube and streamed when you play them. Nothing is downloaded.",
-  );
-  await expect(tileValue(preview, "Tracks")).resolves.toBe("18");
-  await expect(tileValue(preview, "Playtime")).resolves.toBe("1h 0m");
-  await expect(tileValue(preview, "Est. size")).resolves.toBe("~56.6 MB");
-  await page.screenshot({ path: join(resultsDir, "import-preview.png") });
+    await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("18 tracks, ready to go");
+    await expect(preview.textContent()).resolves.toContain(
+      "10 appear in more than one playlist and download once. Songs are matched on YouTube and streamed when you play them. Nothing is downloaded.",
+    );
+    await expect(tileValue(preview, "Tracks")).resolves.toBe("18");
+    await expect(tileValue(preview, "Playtime")).resolves.toBe("1h 0m");
+    await expect(tileValue(preview, "Est. size")).resolves.toBe("~56.6 MB");
+    await page.screenshot({ path: join(resultsDir, "import-preview.png") });
 
-  await preview.getByText("Focus", { exact: true }).click();
-  await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("14 tracks, ready to go");
-  await expect(preview.textContent()).resolves.not.toContain("appear in more than one playlist");
-  await preview.getByText("Focus", { exact: true }).click();
-  await preview.getByRole("button", { name: "Import 2 playlists" }).click();
+    await preview.getByText("Focus", { exact: true }).click();
+    await expect(preview.getByRole("heading").first().textContent()).resolves.toBe("14 tracks, ready to go");
+    await expect(preview.textContent()).resolves.not.toContain("appear in more than one playlist");
+    await preview.getByText("Focus", { exact: true }).click();
+    await preview.getByRole("button", { name: "Import 2 playlists" }).click();
 
-  // The playlists show at once, with progress in place of their song count.
-  await playlistList(page).getByRole("progressbar").first().waitFor();
-  const notice = page.getByRole("alert");
-  await notice.waitFor({ timeout: 300_000 });
-  // The names come in the order their searches ended, which load can swap.
-  const [lead, names] = ((await notice.textContent()) ?? "").split(": ");
-  expect(lead).toBe("Imported, but couldn't find 2 tracks");
-  expect((names ?? "").split(", ").sort()).toEqual(["Artist 091 – Title 091", "Artist 092 – Title 092"]);
-  await expect(playlistList(page).getByRole("progressbar").count()).resolves.toBe(0);
-  await expect(playlistEntry(page, "Road trip").textContent()).resolves.toBe("Road trip14 songs");
-  await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus12 songs");
+    // The playlists show at once, with progress in place of their song count.
+    await playlistList(page).getByRole("progressbar").first().waitFor();
+    const notice = page.getByRole("alert");
+    await notice.waitFor({ timeout: 300_000 });
+    // The names come in the order their searches ended, which load can swap.
+    const [lead, names] = ((await notice.textContent()) ?? "").split(": ");
+    expect(lead).toBe("Imported, but couldn't find 2 tracks");
+    expect((names ?? "").split(", ").sort()).toEqual(["Artist 091 – Title 091", "Artist 092 – Title 092"]);
+    await expect(playlistList(page).getByRole("progressbar").count()).resolves.toBe(0);
+    await expect(playlistEntry(page, "Road trip").textContent()).resolves.toBe("Road trip14 songs");
+    await expect(playlistEntry(page, "Focus").textContent()).resolves.toBe("Focus12 songs");
 
-  // Each shared track was searched once.
-  const searches = searchesOf(server);
-  expect(searches).toHaveLength(18);
-  expect(new Set(searches).size).toBe(18);
-  expect(searches).toContain(matchSearch(1));
+    // Each shared track was searched once.
+    const searches = searchesOf(server);
+    expect(searches).toHaveLength(18);
+    expect(new Set(searches).size).toBe(18);
+    expect(searches).toContain(matchSearch(1));
 
-  // The tracks that found no song are kept with their playlist.
-  const notFoundSaved = () => {
-    const library = JSON.parse(readFileSync(join(server.dataDir, "library.json"), "utf8"));
-    const record = library.playlists.find((p: { name: string }) => p.name === "Focus");
-    return record?.notFound?.map((t: { title: string }) => t.title);
-  };
-  await expect.poll(notFoundSaved).toEqual(["Title 091", "Title 092"]);
+    // The tracks that found no song are kept with their playlist.
+    const notFoundSaved = () => {
+      const library = JSON.parse(readFileSync(join(server.dataDir, "library.json"), "utf8"));
+      const record = library.playlists.find((p: { name: string }) => p.name === "Focus");
+      return record?.notFound?.map((t: { title: string }) => t.title);
+    };
+    await expect.poll(notFoundSaved).toEqual(["Title 091", "Title 092"]);
 
-  // …and listed under the playlist, each with a search of its own.
-  await playlistEntry(page, "Focus").click();
-  const notFound = page.getByRole("region", { name: "Not found" });
-  await notFound.getByRole("button", { name: "Not found (2)" }).click();
-  await notFound.getByText("Title 092").waitFor();
-  await page.screenshot({ path: join(resultsDir, "import-not-found.png") });
-  await notFound.getByRole("button", { name: "Search for Artist 091 – Title 091" }).click();
-  await expect(page.getByRole("searchbox", { name: "Search songs" }).inputValue()).resolves.toBe("Artist 091 Title 091");
-  // A track without a match is a failed call, which the browser reports.
-  const failedMatch = /status of 422 .*\/rpc\/MatchCandidates\)$/;
-  expect(trouble.messages.filter((message) => !failedMatch.test(message))).toEqual([]);
-});
+    // …and listed under the playlist, each with a search of its own.
+    await playlistEntry(page, "Focus").click();
+    const notFound = page.getByRole("region", { name: "Not found" });
+    await notFound.getByRole("button", { name: "Not found (2)" }).click();
+    await notFound.getByText("Title 092").waitFor();
+    await page.screenshot({ path: join(resultsDir, "import-not-found.png") });
+    await notFound.getByRole("button", { name: "Search for Artist 091 – Title 091" }).click();
+    await expect(page.getByRole("searchbox", { name: "Search songs" }).inputValue()).resolves.toBe(
+      "Artist 091 Title 091",
+    );
+    // A track without a match is a failed call, which the browser reports.
+    const failedMatch = /status of 422 .*\/rpc\/MatchCandidates\)$/;
+    expect(trouble.messages.filter((message) => !failedMatch.test(message))).toEqual([]);
+  },
+);
 
 test("in download mode every matched song is downloaded as part of the import", importTime, async ({ page, mervo }) => {
   const server = await mervo({ ytDlpRules: [downloadRule(0.1), ...matchRules(found)], env: desktop.env });

@@ -3,7 +3,6 @@ import { test } from "./support/browser";
 import { activeEntries, navEntry, openFrame, playlistEntry } from "./support/frame";
 import { libraryText, playlist, song, videoId } from "./support/library";
 
-
 /** Marks the view area's element, so a test can tell whether it was rebuilt. */
 const markViewArea = (page: import("playwright-core").Page) =>
   page.getByTestId("view-area").evaluate((area) => area.setAttribute("data-marked", ""));

@@ -30,9 +30,7 @@ async function recordPolicyViolations(page: Page): Promise<void> {
 async function settled(page: Page): Promise<void> {
   await page.evaluate(async () => {
     await document.fonts.ready;
-    await Promise.all(
-      [...document.images].map((image) => (image.complete ? null : image.decode().catch(() => null))),
-    );
+    await Promise.all([...document.images].map((image) => (image.complete ? null : image.decode().catch(() => null))));
   });
 }
 
@@ -52,9 +50,7 @@ test("the page runs under its content policy with nothing reported", async ({ pa
   }
   await settled(page);
 
-  expect(await page.evaluate(() => (window as unknown as { policyViolations: string[] }).policyViolations)).toEqual(
-    [],
-  );
+  expect(await page.evaluate(() => (window as unknown as { policyViolations: string[] }).policyViolations)).toEqual([]);
   expect(trouble.messages).toEqual([]);
 });
 

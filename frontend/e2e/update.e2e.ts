@@ -56,24 +56,34 @@ test("offers the new version, downloads it, and restarts into it", updateTime, a
   await expect.poll(() => existsSync(mark)).toBe(true);
 });
 
-test("a release with a bad signature is refused, and the button then opens the download page", updateTime, async ({ page, mervo }) => {
-  host = await startUpdateServer({ version: "0.2.0", executable: release(join(folder, "started")), badSignature: true });
-  const before = readFileSync(executable);
-  const server = await mervo({ executable, env: { ...host.env, ...desktop.env } });
-  await openFrame(page, server.address);
+test(
+  "a release with a bad signature is refused, and the button then opens the download page",
+  updateTime,
+  async ({ page, mervo }) => {
+    host = await startUpdateServer({
+      version: "0.2.0",
+      executable: release(join(folder, "started")),
+      badSignature: true,
+    });
+    const before = readFileSync(executable);
+    const server = await mervo({ executable, env: { ...host.env, ...desktop.env } });
+    await openFrame(page, server.address);
 
-  await updateButton(page).click();
-  await expect(page.getByRole("alert").textContent()).resolves.toMatch(/^Update failed: update refused/);
-  const failed = sidebar(page).getByRole("button", { name: "Update failed · download manually" });
-  await failed.waitFor();
-  expect(readFileSync(executable).equals(before)).toBe(true);
+    await updateButton(page).click();
+    await expect(page.getByRole("alert").textContent()).resolves.toMatch(/^Update failed: update refused/);
+    const failed = sidebar(page).getByRole("button", { name: "Update failed · download manually" });
+    await failed.waitFor();
+    expect(readFileSync(executable).equals(before)).toBe(true);
 
-  const opened = page.waitForResponse((response) => response.url().endsWith("/rpc/OpenURL"));
-  await failed.click();
-  expect((await opened).status()).toBe(200);
-  expect(desktop.openedAddresses()).toEqual([host.env.MERVO_UPDATE_SERVER]);
-  await expect(failed.getAttribute("title")).resolves.toBe(`Opens ${new URL(host.env.MERVO_UPDATE_SERVER!).hostname}`);
-});
+    const opened = page.waitForResponse((response) => response.url().endsWith("/rpc/OpenURL"));
+    await failed.click();
+    expect((await opened).status()).toBe(200);
+    expect(desktop.openedAddresses()).toEqual([host.env.MERVO_UPDATE_SERVER]);
+    await expect(failed.getAttribute("title")).resolves.toBe(
+      `Opens ${new URL(host.env.MERVO_UPDATE_SERVER!).hostname}`,
+    );
+  },
+);
 
 test("with the same version on the server the version line shows", updateTime, async ({ page, mervo }) => {
   host = await startUpdateServer({ version: "0.1.0", executable: "" });

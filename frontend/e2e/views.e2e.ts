@@ -28,19 +28,28 @@ test("the home view greets with an empty shelf when nothing is saved", { timeout
   await page.getByRole("searchbox", { name: "Search songs" }).waitFor();
 });
 
-test("the playlist header's glow fades out at the header's edge instead of ending in a seam", { timeout: 60_000 }, async ({ page, mervo }) => {
-  const songs = [1, 2].map((n) => song(n, inject("thumbnailBase")));
-  const server = await mervo({ library: libraryText([playlist("Glow", songs)], songs) });
-  await openFrame(page, server.address);
-  await playlistEntry(page, "Glow").click();
-  const header = viewArea(page).locator("header");
-  await header.getByRole("heading", { name: "Glow" }).waitFor();
-  const box = (await header.boundingBox())!;
-  // Across the edge, under the glow and clear of the cover and its shadow.
-  const rows = await rowBrightness(page, { x: box.x + 340, y: Math.round(box.y + box.height) - 4, width: 200, height: 8 });
-  const steps = rows.slice(1).map((row, i) => Math.abs(row - rows[i]!));
-  expect(Math.max(...steps), `row brightness ${rows.map((r) => r.toFixed(1)).join(" ")}`).toBeLessThan(1.5);
-});
+test(
+  "the playlist header's glow fades out at the header's edge instead of ending in a seam",
+  { timeout: 60_000 },
+  async ({ page, mervo }) => {
+    const songs = [1, 2].map((n) => song(n, inject("thumbnailBase")));
+    const server = await mervo({ library: libraryText([playlist("Glow", songs)], songs) });
+    await openFrame(page, server.address);
+    await playlistEntry(page, "Glow").click();
+    const header = viewArea(page).locator("header");
+    await header.getByRole("heading", { name: "Glow" }).waitFor();
+    const box = (await header.boundingBox())!;
+    // Across the edge, under the glow and clear of the cover and its shadow.
+    const rows = await rowBrightness(page, {
+      x: box.x + 340,
+      y: Math.round(box.y + box.height) - 4,
+      width: 200,
+      height: 8,
+    });
+    const steps = rows.slice(1).map((row, i) => Math.abs(row - rows[i]!));
+    expect(Math.max(...steps), `row brightness ${rows.map((r) => r.toFixed(1)).join(" ")}`).toBeLessThan(1.5);
+  },
+);
 
 test(
   "finding and keeping music: search, play, download, playlists, disk limit, and everything kept after a reload",
@@ -113,7 +122,9 @@ test(
 
     // Open it, select two and remove them.
     await playlistEntry(page, "My Playlist #2").click();
-    await viewArea(page).getByText(/^3 songs · \d+ min$/).waitFor();
+    await viewArea(page)
+      .getByText(/^3 songs · \d+ min$/)
+      .waitFor();
     await page.getByRole("checkbox", { name: `Select ${first.title}` }).check();
     await trackRow(page, third.title).click();
     await page.getByRole("toolbar", { name: "Selection" }).getByText("2 selected").waitFor();
@@ -139,7 +150,9 @@ test(
     const limit = settings.getByRole("button", { name: /^Keep up to/ });
     expect(await limit.textContent()).toBe("2 GB");
     await navEntry(page, "Downloads").click();
-    await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
+    await viewArea(page)
+      .getByText(/^4 songs · 1\.76 GB on disk$/)
+      .waitFor();
     // Asked first, naming what goes: cancelling deletes nothing.
     const chooseLimit = async (label: string) => {
       await limit.click();
@@ -150,10 +163,14 @@ test(
     await question.getByRole("button", { name: "Cancel" }).click();
     await question.waitFor({ state: "detached" });
     expect(await limit.textContent()).toBe("2 GB");
-    await viewArea(page).getByText(/^4 songs · 1\.76 GB on disk$/).waitFor();
+    await viewArea(page)
+      .getByText(/^4 songs · 1\.76 GB on disk$/)
+      .waitFor();
     await chooseLimit("1 GB");
     await question.getByRole("button", { name: "Delete", exact: true }).click();
-    await viewArea(page).getByText(/^2 songs · 600\.0 MB on disk$/).waitFor();
+    await viewArea(page)
+      .getByText(/^2 songs · 600\.0 MB on disk$/)
+      .waitFor();
     await expect.poll(() => rowTitles(page)).toEqual([old[2]!.title, first.title]);
     await keepScreenshot(page, "downloads");
     await keepScreenshot(settings, "settings");
@@ -165,7 +182,9 @@ test(
     await page.getByRole("menuitem", { name: "Delete playlist" }).click();
     const saved = page.waitForResponse((response) => response.url().endsWith("/rpc/SaveLibrary"));
     await page.getByRole("dialog", { name: 'Delete "Keepers"?' }).getByRole("button", { name: "Delete" }).click();
-    await viewArea(page).getByRole("heading", { name: /^Good / }).waitFor();
+    await viewArea(page)
+      .getByRole("heading", { name: /^Good / })
+      .waitFor();
     expect(await playlistEntry(page, "Keepers").count()).toBe(0);
     await saved;
 

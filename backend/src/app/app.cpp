@@ -17,9 +17,7 @@
 
 namespace mervo {
 
-std::string findBin(const char* variable, const std::string& defaultName) {
-    return envOr(variable, defaultName);
-}
+std::string findBin(const char* variable, const std::string& defaultName) { return envOr(variable, defaultName); }
 
 std::unique_ptr<App> NewApp() {
     auto app = std::make_unique<App>();

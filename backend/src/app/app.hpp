@@ -140,9 +140,9 @@ public:
     // threads of their own. Made by NewApp.
     std::unique_ptr<StreamCache> streamCache;
 
-    std::mutex cacheMu;  // serialises trimming of downloads
+    std::mutex cacheMu;                 // serialises trimming of downloads
     RunningDownloads runningDownloads;  // the downloads under way; guards itself
-    std::mutex setupMu;  // one tool job at a time: an installation or the refresh
+    std::mutex setupMu;                 // one tool job at a time: an installation or the refresh
 
     LibrarySaves librarySaves;  // orders overlapping saves of library.json
 };

@@ -86,8 +86,8 @@ Operation bind() {
         constexpr std::size_t expected = std::tuple_size_v<Arguments>;
         if (!arguments.is_array()) return badArguments("the arguments must be a JSON array");
         if (arguments.size() != expected) {
-            return badArguments(fmt::format("expected {} argument{}, got {}", expected, expected == 1 ? "" : "s",
-                                            arguments.size()));
+            return badArguments(
+                fmt::format("expected {} argument{}, got {}", expected, expected == 1 ? "" : "s", arguments.size()));
         }
         Arguments decoded;
         if (auto failure = decodeAll(arguments, decoded, std::make_index_sequence<expected>{})) return *failure;

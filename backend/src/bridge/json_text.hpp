@@ -34,7 +34,7 @@ public:
 private:
     Json result_;
     EscapeBlocks blocks_;
-    std::string whole_;        // a result other than well-formed text, written at once
+    std::string whole_;  // a result other than well-formed text, written at once
     std::size_t size_ = 0;
     std::size_t escaped_ = 0;  // how much of the text the pieces so far have taken
     bool done_ = false;

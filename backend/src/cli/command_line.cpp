@@ -74,9 +74,8 @@ Result<Invocation> parseCommandLine(const std::vector<std::string>& words) {
     if (first == "serve") return parseServe(words);
     if (first == "call") {
         if (words.size() < 2) return fail("call: name the operation to run");
-        return Invocation{.action = Invocation::Action::call,
-                          .operation = words[1],
-                          .arguments = {words.begin() + 2, words.end()}};
+        return Invocation{
+            .action = Invocation::Action::call, .operation = words[1], .arguments = {words.begin() + 2, words.end()}};
     }
     return fail(fmt::format("unknown command \"{}\"", first));
 }

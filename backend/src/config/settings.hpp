@@ -8,7 +8,7 @@ namespace mervo {
 
 // Addresses the program talks to. Each has a built-in value and an
 // environment override so tests can point it at a host on loopback.
-std::string thumbnailBase();        // MERVO_THUMBNAIL_BASE
+std::string thumbnailBase();  // MERVO_THUMBNAIL_BASE
 // A video's watch page: MERVO_WATCH_BASE + "/watch?v=<id>".
 std::string watchAddress(std::string_view id);
 std::string updateServerAddress();  // MERVO_UPDATE_SERVER

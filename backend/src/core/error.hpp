@@ -29,9 +29,7 @@ using Result = std::expected<T, Error>;
 
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> fail(std::string message) {
-    return std::unexpected<Error>(Error(std::move(message)));
-}
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
 
 // A failure in words of its own that keeps the lower error it came from.
 inline std::unexpected<Error> failBecause(std::string message, Error cause) {

@@ -11,9 +11,7 @@ namespace mervo {
 
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Walks UTF-8 text code point by code point: onCodePoint(codePoint, bytes)
 // for each valid one, onInvalid(byte) for each byte that is not valid UTF-8.
@@ -57,18 +55,29 @@ std::string mapCodePoints(std::string_view text, Map map) {
 bool isUnprintable(utf8proc_int32_t codePoint) {
     if (codePoint == ' ') return false;
     switch (utf8proc_category(codePoint)) {
-        case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
-        case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
-        case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
-        case UTF8PROC_CATEGORY_PC: case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
-        case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI: case UTF8PROC_CATEGORY_PF:
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_MN:
+        case UTF8PROC_CATEGORY_MC:
+        case UTF8PROC_CATEGORY_ME:
+        case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_NL:
+        case UTF8PROC_CATEGORY_NO:
+        case UTF8PROC_CATEGORY_PC:
+        case UTF8PROC_CATEGORY_PD:
+        case UTF8PROC_CATEGORY_PS:
+        case UTF8PROC_CATEGORY_PE:
+        case UTF8PROC_CATEGORY_PI:
+        case UTF8PROC_CATEGORY_PF:
         case UTF8PROC_CATEGORY_PO:
-        case UTF8PROC_CATEGORY_SM: case UTF8PROC_CATEGORY_SC: case UTF8PROC_CATEGORY_SK:
-        case UTF8PROC_CATEGORY_SO:
-            return false;
-        default:
-            return true;
+        case UTF8PROC_CATEGORY_SM:
+        case UTF8PROC_CATEGORY_SC:
+        case UTF8PROC_CATEGORY_SK:
+        case UTF8PROC_CATEGORY_SO: return false;
+        default: return true;
     }
 }
 
@@ -114,9 +123,7 @@ std::vector<std::string_view> splitAll(std::string_view text, char separator) {
     }
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string formatDuration(std::chrono::nanoseconds duration) {
     auto seconds = std::chrono::round<std::chrono::seconds>(duration).count();
@@ -187,8 +194,7 @@ std::string validUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     forEachCodePoint(
-        text, [&](utf8proc_int32_t, std::string_view bytes) { out += bytes; },
-        [&](char) { out += "\uFFFD"; });
+        text, [&](utf8proc_int32_t, std::string_view bytes) { out += bytes; }, [&](char) { out += "\uFFFD"; });
     return out;
 }
 

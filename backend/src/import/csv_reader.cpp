@@ -67,7 +67,8 @@ std::size_t skipTo(std::string_view text, std::size_t from) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
         __m128i hits = _mm_setzero_si128();
         ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-        if (int mask = _mm_movemask_epi8(hits)) return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        if (int mask = _mm_movemask_epi8(hits))
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
         from += 16;
     }
 #endif
@@ -105,8 +106,8 @@ Result<std::string_view> CsvReader::quotedField() {
         write += stop - position_;
         position_ = stop;
         if (position_ >= text_.size()) {
-            return fail(fmt::format("CSV error on line {}, column {}: quoted field is never closed", openLine,
-                                    openColumn));
+            return fail(
+                fmt::format("CSV error on line {}, column {}: quoted field is never closed", openLine, openColumn));
         }
         if (text_[position_] == '"') {
             if (position_ + 1 < text_.size() && text_[position_ + 1] == '"') {

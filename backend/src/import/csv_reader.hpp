@@ -41,8 +41,8 @@ private:
 
     std::string text_;
     std::size_t position_ = 0;
-    std::size_t line_ = 1;          // the line of position_, counted from 1
-    std::size_t lineStart_ = 0;     // where that line begins
+    std::size_t line_ = 1;             // the line of position_, counted from 1
+    std::size_t lineStart_ = 0;        // where that line begins
     std::size_t fieldsPerRecord_ = 0;  // set by the first record
     std::vector<std::string_view> fields_;
 };

@@ -17,8 +17,8 @@ namespace {
 
 // The order decides: a fragment that contains another stands before it.
 constexpr std::array<std::string_view, 12> browserNames{
-    "brave", "edge", "vivaldi", "opera", "chromium", "chrome",
-    "zen", "librewolf", "floorp", "waterfox", "firefox", "safari",
+    "brave", "edge",      "vivaldi", "opera",    "chromium", "chrome",
+    "zen",   "librewolf", "floorp",  "waterfox", "firefox",  "safari",
 };
 
 }  // namespace

@@ -31,8 +31,8 @@ double readLength(std::string_view field) {
 // at its largest value rather than overflowing the conversion.
 std::int64_t wholeSeconds(double length) {
     constexpr double largest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    if (std::abs(length) >= largest) return length > 0 ? std::numeric_limits<std::int64_t>::max()
-                                                        : std::numeric_limits<std::int64_t>::min();
+    if (std::abs(length) >= largest)
+        return length > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(std::trunc(length));
 }
 

@@ -34,7 +34,8 @@ std::string ytdlpError(std::string_view errorOutput, std::string_view runError) 
 namespace {
 
 std::string limitMessage(const YtdlpLimit& limit) {
-    if (limit.progress) return fmt::format("yt-dlp made no progress for {} and was stopped", formatDuration(limit.stall));
+    if (limit.progress)
+        return fmt::format("yt-dlp made no progress for {} and was stopped", formatDuration(limit.stall));
     return fmt::format("yt-dlp did not finish within {} and was stopped", formatDuration(limit.total.value_or(0s)));
 }
 

@@ -19,7 +19,8 @@ Result<HttpResponse> HttpClient::get(const HttpGet& request) const {
             // One allocation of the announced size instead of repeated
             // doubling; the announcement is trusted no further than the limit.
             reserved = true;
-            if (answer.contentLength) body.reserve(std::min<std::uint64_t>(*answer.contentLength, request.maxBodyBytes));
+            if (answer.contentLength)
+                body.reserve(std::min<std::uint64_t>(*answer.contentLength, request.maxBodyBytes));
         }
         size_t room = request.maxBodyBytes - body.size();
         body.append(piece.substr(0, room));

@@ -47,8 +47,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         std::string_view digits = rest.substr(0, rest.find(' '));
         int status = 0;
         std::from_chars(digits.data(), digits.data() + digits.size(), status);
-        transfer.head = {.status = status,
-                         .reason = std::string(digits.size() < rest.size() ? trimSpace(rest.substr(digits.size())) : "")};
+        transfer.head = {
+            .status = status,
+            .reason = std::string(digits.size() < rest.size() ? trimSpace(rest.substr(digits.size())) : "")};
         transfer.lengthRead = false;
     } else if (size_t colon = line.find(':');
                colon != std::string_view::npos && toLowerUnicode(line.substr(0, colon)) == "content-range") {

@@ -58,12 +58,12 @@ std::string winHttpMessage(DWORD code) {
         default: break;
     }
     wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                  nullptr);
-    if (length == 0) return code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST ? fmt::format("WinHTTP error {}", code)
-                                                                                       : systemMessage(code);
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0)
+        return code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST ? fmt::format("WinHTTP error {}", code)
+                                                                        : systemMessage(code);
     std::string message = toUtf8({text, length});
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
@@ -181,7 +181,9 @@ Result<HttpClient::Head> Exchange::readHead(HINTERNET request) const {
     return head;
 }
 
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 Result<HttpClient::Head> Exchange::run(const HttpClient::BodyReader& reader) {
     std::wstring agent = toWide(options_.userAgent);

@@ -11,7 +11,9 @@ namespace {
 
 bool isSchemeStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool isSchemeCharacter(char c) { return isSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+bool isSchemeCharacter(char c) {
+    return isSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
 
 // The length of the scheme at the start of the text, with its ":"; 0 when
 // the text does not start with one.

@@ -20,7 +20,7 @@ struct SongFolder {
     std::string ytDlp;  // program name or path of yt-dlp
     // How long a download may go on without its file growing.
     std::chrono::steady_clock::duration stallLimit{};
-    std::mutex& cacheMu;  // serialises trimming of downloads
+    std::mutex& cacheMu;        // serialises trimming of downloads
     RunningDownloads& running;  // how far each download is; stops one on request
 };
 

@@ -37,8 +37,8 @@ Result<std::optional<std::vector<std::string>>> readFileDialogAnswer(const std::
     if (completion.exitCode == 1) return std::nullopt;
     if (!completion.succeeded()) {
         std::string_view reason = completion.lastErrorLine();
-        return fail(fmt::format("{} failed: {}{}{}", toolName, completion.statusText(), reason.empty() ? "" : ": ",
-                                reason));
+        return fail(
+            fmt::format("{} failed: {}{}{}", toolName, completion.statusText(), reason.empty() ? "" : ": ", reason));
     }
     std::vector<std::string> chosen;
     for (std::string_view line : splitAll(completion.output, '\n')) {

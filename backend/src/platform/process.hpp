@@ -17,16 +17,16 @@ namespace mervo {
 // One outside program to start. Arguments are handed over as a vector, never
 // through a command interpreter.
 struct Command {
-    std::string program;            // a bare name looked up on PATH, or a path
-    std::vector<std::string> args;  // the arguments after the program name
+    std::string program;               // a bare name looked up on PATH, or a path
+    std::vector<std::string> args;     // the arguments after the program name
     std::optional<std::string> input;  // standard input; the null device when absent
     // Standard input still being made when the program starts, for programs
     // slow to start: called once, on a thread of its own, after the start,
     // and its bytes (which must outlive the run) are fed like `input`. An
     // error closes standard input at once.
     std::function<Result<std::string_view>()> laterInput;
-    bool mergeOutput = false;          // standard error into the output buffer
-    bool hiddenWindow = false;         // set by hideWindow
+    bool mergeOutput = false;   // standard error into the output buffer
+    bool hiddenWindow = false;  // set by hideWindow
     // Kills the program and everything it started once this much time has passed.
     std::optional<std::chrono::steady_clock::duration> deadline;
     // Kills the program and everything it started once `progress` (asked
@@ -53,11 +53,11 @@ void hideWindow(Command& command);
 inline constexpr std::size_t maxHeldOutput = std::size_t{32} << 20;
 
 struct Completion {
-    int exitCode = 0;     // -1 when ended by a signal
-    int signal = 0;       // the signal that ended it, 0 when it exited
-    bool killed = false;  // ended by the deadline, a stall or the stop request
-    std::string output;   // standard output (with standard error when merged)
-    std::string errors;   // standard error, empty when merged
+    int exitCode = 0;        // -1 when ended by a signal
+    int signal = 0;          // the signal that ended it, 0 when it exited
+    bool killed = false;     // ended by the deadline, a stall or the stop request
+    std::string output;      // standard output (with standard error when merged)
+    std::string errors;      // standard error, empty when merged
     bool outputCut = false;  // output or errors reached maxHeldOutput
 
     bool succeeded() const { return exitCode == 0 && signal == 0; }

@@ -14,7 +14,8 @@ std::string Completion::statusText() const {
     // Windows exit codes are unsigned 32-bit values, and the large ones are
     // status codes (0xc0000005) best read in hex.
     auto code = static_cast<std::uint32_t>(exitCode);
-    if (signal == 0) return code > 0xffff ? fmt::format("exit status 0x{:x}", code) : fmt::format("exit status {}", code);
+    if (signal == 0)
+        return code > 0xffff ? fmt::format("exit status 0x{:x}", code) : fmt::format("exit status {}", code);
     if (signal == 9) return "signal: killed";
     if (signal == 15) return "signal: terminated";
     return fmt::format("signal: {}", signal);

@@ -120,8 +120,7 @@ bool containsFold(const std::vector<std::string>& entries, std::string_view fold
     return false;
 }
 
-std::string extendedSearchPath(std::string_view searchPath, const std::vector<std::string>& folders,
-                               PathStyle style) {
+std::string extendedSearchPath(std::string_view searchPath, const std::vector<std::string>& folders, PathStyle style) {
     std::vector<std::string> entries = splitSearchPath(searchPath, style);
     std::string extended(searchPath);
     for (const std::string& folder : folders) {

@@ -38,8 +38,7 @@ bool containsFold(const std::vector<std::string>& entries, std::string_view fold
 // after the style's separator. Entries are read once, from the unchanged
 // text. On POSIX an empty search path gets no leading separator, since an
 // empty entry would mean the working directory.
-std::string extendedSearchPath(std::string_view searchPath, const std::vector<std::string>& folders,
-                               PathStyle style);
+std::string extendedSearchPath(std::string_view searchPath, const std::vector<std::string>& folders, PathStyle style);
 
 // Appends toolLinkFolders() to the process's PATH (also setting it when
 // nothing was appended), so tools installed later are found without a restart.

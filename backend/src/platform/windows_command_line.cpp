@@ -46,7 +46,7 @@ Result<std::string> windowsCommandLine(std::string_view program, const std::vect
         return fail(fmt::format("exec: {}: a program name cannot hold a double quote", quoteText(program)));
     }
     std::string line = program.find_first_of(" \t") == std::string_view::npos ? std::string(program)
-                                                                                : "\"" + std::string(program) + "\"";
+                                                                              : "\"" + std::string(program) + "\"";
     for (const std::string& argument : arguments) {
         line.push_back(' ');
         line.append(quoteWindowsArgument(argument));

@@ -105,12 +105,11 @@ struct AssetServer::Impl {
     std::string requestLog = requestLogFile();  // "" when requests are not logged
     std::mutex requestLogMu;                    // one line at a time into the request log
     std::string keepAlive;                      // the Keep-Alive value of quick answers
-    std::mutex codeMu;        // guards code and codeExpiry
-    std::string code;         // the one-time code a window may still redeem, "" when none
+    std::mutex codeMu;                          // guards code and codeExpiry
+    std::string code;                           // the one-time code a window may still redeem, "" when none
     std::chrono::steady_clock::time_point codeExpiry;
 
-    Impl(App& app, Options options)
-        : app(app), options(std::move(options)), server(limitsFor(this->options)) {}
+    Impl(App& app, Options options) : app(app), options(std::move(options)), server(limitsFor(this->options)) {}
 
     static ConnectionLimits limitsFor(const Options& options) {
         ConnectionLimits limits = options.limits;
@@ -154,7 +153,8 @@ struct AssetServer::Impl {
     // The token itself goes only to a window that redeems this start's code.
     void handOverToken(const httplib::Request& request, httplib::Response& response) {
         if (!redeemCode(request.get_header_value(std::string(codeHeader)))) {
-            return answerText(response, 403, "forbidden: this window's one-time code was used or has expired; start Mervo again");
+            return answerText(response, 403,
+                              "forbidden: this window's one-time code was used or has expired; start Mervo again");
         }
         response.set_header("Cache-Control", "no-store");
         answerText(response, 200, token);
@@ -265,8 +265,8 @@ struct AssetServer::Impl {
 
     void openSession(httplib::Response& response) const {
         response.status = 204;
-        response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", sessionCookie,
-                                                      sessionSecret));
+        response.set_header("Set-Cookie",
+                            fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", sessionCookie, sessionSecret));
     }
 
     void serveGet(const httplib::Request& request, httplib::Response& response) const {
@@ -297,13 +297,11 @@ struct AssetServer::Impl {
         server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.status == 413) answerText(response, 413, bodyTooLargeText);
         });
-        server.Post(R"(/rpc/([A-Za-z]+))", [this](const httplib::Request& request, httplib::Response& response,
-                                                  const httplib::ContentReader& readBody) {
-            serveCall(request, response, readBody);
-        });
-        server.Post("/session", [this](const httplib::Request&, httplib::Response& response) {
-            openSession(response);
-        });
+        server.Post(R"(/rpc/([A-Za-z]+))",
+                    [this](const httplib::Request& request, httplib::Response& response,
+                           const httplib::ContentReader& readBody) { serveCall(request, response, readBody); });
+        server.Post("/session",
+                    [this](const httplib::Request&, httplib::Response& response) { openSession(response); });
         server.Post("/token", [this](const httplib::Request& request, httplib::Response& response) {
             handOverToken(request, response);
         });

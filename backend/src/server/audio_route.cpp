@@ -61,10 +61,10 @@ void serveFile(const httplib::Request& request, httplib::Response& response, con
     serveContent(request, response,
                  {.contentType = std::string(audioContentType),
                   .size = served.stamp.size,
-                  .write = [file = served.file](std::uint64_t offset, std::uint64_t length,
-                                                httplib::DataSink& sink) {
-                      return GuardedServer::sendFileSlice(sink, *file, offset, length);
-                  },
+                  .write =
+                      [file = served.file](std::uint64_t offset, std::uint64_t length, httplib::DataSink& sink) {
+                          return GuardedServer::sendFileSlice(sink, *file, offset, length);
+                      },
                   .modified = unixSeconds(served.stamp.modified)});
 }
 

@@ -157,8 +157,8 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text) {
         return unixSeconds(year < 69 ? 2000 + year : 1900 + year, monthIndex(month), day, hour, minute, second);
     }
     // asctime: Sun Nov  6 08:49:37 1994
-    if (std::sscanf(value.c_str(), "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month, &day, &hour,
-                    &minute, &second, &year, &used) == 7 &&
+    if (std::sscanf(value.c_str(), "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month, &day, &hour, &minute,
+                    &second, &year, &used) == 7 &&
         used == static_cast<int>(value.size())) {
         return unixSeconds(year, monthIndex(month), day, hour, minute, second);
     }

@@ -64,8 +64,8 @@ PreparedHead prepareHead(std::string_view head) {
             if (!result.range) result.range = std::string(trimSpace(line.substr(line.find(':') + 1)));
             return true;
         }
-        bodyDeclared = bodyDeclared || (!requestLine && (isHeader(line, "Content-Length") ||
-                                                         isHeader(line, "Transfer-Encoding")));
+        bodyDeclared =
+            bodyDeclared || (!requestLine && (isHeader(line, "Content-Length") || isHeader(line, "Transfer-Encoding")));
         result.head += line;
         requestLine = false;
         return true;

@@ -29,7 +29,9 @@ struct Installer {
 
 const std::vector<Installer>& installers() {
     static const std::vector<Installer> table{
-        {"windows", "winget", {"install", "--id"},
+        {"windows",
+         "winget",
+         {"install", "--id"},
          {"--exact", "--source", "winget", "--scope", "user", "--silent", "--disable-interactivity",
           "--accept-source-agreements", "--accept-package-agreements"},
          "winget isn't available. Install \"App Installer\" from the Microsoft Store, then try again"},
@@ -153,8 +155,8 @@ Status installTools(const ToolPrograms& tools, std::mutex& setupMu, const Instal
         ToolRun run = runTool(command);
         logf("setup: {} took {} err={}", fmt::join(line, " "), formatDuration(run.elapsed), run.errorText());
         if (run.killed || std::chrono::steady_clock::now() >= deadline) {
-            return fail(fmt::format("installing {} timed out after {}", joinedNames(missing),
-                                    formatDuration(options.timeout)));
+            return fail(
+                fmt::format("installing {} timed out after {}", joinedNames(missing), formatDuration(options.timeout)));
         }
         if (!run.succeeded()) {
             return fail(fmt::format("{} failed: {}", std::filesystem::path(line.front()).filename().string(),

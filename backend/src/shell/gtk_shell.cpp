@@ -261,7 +261,8 @@ WebKitWebView* GtkShell::Impl::makeView(WebKitWebContext* context) {
                      G_CALLBACK(onPlayModes), this);
     webkit_user_content_manager_register_script_message_handler(content, playModesMessage);
     // The player starts the next song of its queue without a click.
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     auto* made = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, "website-policies", policies, "is-controlled-by-automation",
                                               static_cast<gboolean>(options.automation), nullptr));
@@ -327,10 +328,9 @@ void GtkShell::Impl::showFileDialog(const FileDialogOptions& dialog, std::shared
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), dialog.defaultFolder.c_str());
     }
     // The handler holds the pending answer until the dialog is gone.
-    g_signal_connect_data(chooser, "response", G_CALLBACK(onFileDialogResponse),
-                          new std::shared_ptr<PendingChoice>(std::move(pending)),
-                          [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PendingChoice>*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        chooser, "response", G_CALLBACK(onFileDialogResponse), new std::shared_ptr<PendingChoice>(std::move(pending)),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PendingChoice>*>(data); }, GConnectFlags{});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 

@@ -1,7 +1,7 @@
 #include "stream/resolve.hpp"
 
-#include <nlohmann/json.hpp>
 #include <utf8proc.h>
+#include <nlohmann/json.hpp>
 
 #include "config/settings.hpp"
 #include "core/constants.hpp"
@@ -61,10 +61,14 @@ std::map<std::string, std::string> parseHeaders(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> resolveArguments(const std::string& id) {
-    return {"-f", "bestaudio[ext=" + std::string(audioExt) + "]",
-            "--socket-timeout", "15",
-            "--print", "%(url)s",
-            "--print", "%(http_headers)j",
+    return {"-f",
+            "bestaudio[ext=" + std::string(audioExt) + "]",
+            "--socket-timeout",
+            "15",
+            "--print",
+            "%(url)s",
+            "--print",
+            "%(http_headers)j",
             watchAddress(id)};
 }
 

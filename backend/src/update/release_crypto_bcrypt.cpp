@@ -3,7 +3,6 @@
 
 #include <bcrypt.h>
 
-
 #include "update/release_crypto.hpp"
 
 namespace mervo {
@@ -15,7 +14,9 @@ bool succeeded(NTSTATUS status) { return status >= 0; }
 // An algorithm provider, closed when it goes out of scope.
 class Algorithm {
 public:
-    explicit Algorithm(const wchar_t* name) { opened_ = succeeded(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0)); }
+    explicit Algorithm(const wchar_t* name) {
+        opened_ = succeeded(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0));
+    }
     ~Algorithm() {
         if (opened_) BCryptCloseAlgorithmProvider(handle_, 0);
     }

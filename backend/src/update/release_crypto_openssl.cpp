@@ -32,8 +32,7 @@ using Params = std::unique_ptr<OSSL_PARAM, Freer<OSSL_PARAM_free>>;
 // are no point of the curve.
 PKey publicKeyFrom(std::string_view point) {
     ParamBuilder builder(OSSL_PARAM_BLD_new());
-    if (!builder ||
-        !OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) ||
+    if (!builder || !OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) ||
         !OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size())) {
         return nullptr;
     }

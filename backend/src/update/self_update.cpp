@@ -71,7 +71,6 @@ Status checkSignature(std::string_view platform, const std::filesystem::path& do
     return {};
 }
 
-
 // The download arrives as a plain file; it must start like the one it replaces.
 Status copyMode(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code error;
@@ -119,7 +118,8 @@ std::string manifestAddress(std::string_view server, std::string_view platform, 
 VersionInfo checkVersion(std::string_view platform, std::chrono::milliseconds limit) {
     VersionInfo info{.current = currentVersion(projectDescription())};
     std::string body;
-    auto answer = httpsGet(manifestAddress(serverAddress(), platform, info.current), limit, keepUpTo(body, manifestLimit));
+    auto answer =
+        httpsGet(manifestAddress(serverAddress(), platform, info.current), limit, keepUpTo(body, manifestLimit));
     if (!answer) {
         logf("update: version check failed: {}", answer.error().message());
         return info;
@@ -173,7 +173,8 @@ Status swapExecutable(const std::filesystem::path& executable, const std::filesy
     std::error_code ignored;
     std::filesystem::remove(oldFile, ignored);
     if (auto error = rename(executable, oldFile)) {
-        return wrap(fmt::format("can't replace {}", executable.string()), Error(renameText(executable, oldFile, error)));
+        return wrap(fmt::format("can't replace {}", executable.string()),
+                    Error(renameText(executable, oldFile, error)));
     }
     if (auto error = rename(newFile, executable)) {
         rename(oldFile, executable);

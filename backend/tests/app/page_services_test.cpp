@@ -41,10 +41,10 @@ TEST_F(PageServices, OpenURLHandsOnlyWebAddressesToTheShell) {
         const char* address;
         bool opened;
     };
-    for (const Case& c : {Case{"https://exportify.net/", true}, Case{"http://127.0.0.1:8080/x?y=1", true},
-                          Case{"HTTPS://EXAMPLE.ORG", true}, Case{"file:///etc/passwd", false},
-                          Case{"javascript:alert(1)", false}, Case{"mailto:a@b.c", false}, Case{"", false},
-                          Case{"/usr/bin/xterm", false}}) {
+    for (const Case& c :
+         {Case{"https://exportify.net/", true}, Case{"http://127.0.0.1:8080/x?y=1", true},
+          Case{"HTTPS://EXAMPLE.ORG", true}, Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+          Case{"mailto:a@b.c", false}, Case{"", false}, Case{"/usr/bin/xterm", false}}) {
         shell.opened.clear();
         CallOutcome outcome = callOperation(*app, "OpenURL", Json::array({c.address}));
         EXPECT_EQ(outcome.kind == CallOutcome::Kind::succeeded, c.opened) << c.address;

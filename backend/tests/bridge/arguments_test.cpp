@@ -28,7 +28,8 @@ TEST(JsonForms, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(toJson(std::vector<std::string>{"caf\xe9"}).dump(), "[\"caf" + replaced + "\"]");
     Json playlist = Json::parse(toJson(ImportedPlaylist{"Mix\xe9", {Track{"\xe9", "\xe9", "\xe9", 1}}}).dump());
     EXPECT_EQ(playlist["name"], "Mix" + replaced);
-    EXPECT_EQ(playlist["tracks"][0], (Json{{"uri", replaced}, {"title", replaced}, {"artist", replaced}, {"duration", 1}}));
+    EXPECT_EQ(playlist["tracks"][0],
+              (Json{{"uri", replaced}, {"title", replaced}, {"artist", replaced}, {"duration", 1}}));
 }
 
 TEST(ArgumentDecoding, WholeNumbers) {
@@ -37,10 +38,10 @@ TEST(ArgumentDecoding, WholeNumbers) {
         bool ok;
         std::int64_t value;
     };
-    for (const Case& c : {Case{"5", true, 5}, Case{"-1", true, -1}, Case{"null", true, 0},
-                          Case{"9223372036854775807", true, INT64_MAX}, Case{"1.5", false, 0}, Case{"2.0", false, 0},
-                          Case{"\"5\"", false, 0}, Case{"true", false, 0}, Case{"18446744073709551615", false, 0},
-                          Case{"[]", false, 0}}) {
+    for (const Case& c :
+         {Case{"5", true, 5}, Case{"-1", true, -1}, Case{"null", true, 0}, Case{"9223372036854775807", true, INT64_MAX},
+          Case{"1.5", false, 0}, Case{"2.0", false, 0}, Case{"\"5\"", false, 0}, Case{"true", false, 0},
+          Case{"18446744073709551615", false, 0}, Case{"[]", false, 0}}) {
         auto decoded = fromJson(Json::parse(c.json), static_cast<std::int64_t*>(nullptr));
         EXPECT_EQ(decoded.has_value(), c.ok) << c.json;
         if (c.ok && decoded) {

@@ -42,7 +42,7 @@ TEST(ValidUtf8, ReplacesEachInvalidByteAndKeepsTheRest) {
              Case{"caf\xc3\xa9 \U0001F600", "caf\xc3\xa9 \U0001F600"},
              Case{"caf\xe9", "caf" + replacement},                           // Latin-1
              Case{"\xc3", replacement},                                      // cut short
-             Case{"\xc0\xaf", replacement + replacement},                  // overlong "/"
+             Case{"\xc0\xaf", replacement + replacement},                    // overlong "/"
              Case{"\xed\xa0\x80", replacement + replacement + replacement},  // a surrogate
              Case{"\xff\xfe", replacement + replacement},
              Case{"", ""},
@@ -79,7 +79,10 @@ TEST(LastPartOf, KeepsTheEndFromALineOrACharacterStart) {
 TEST(CaseMapping, FollowsUnicodeNotJustAscii) {
     EXPECT_EQ(toLowerUnicode("ÀÉÎ ÖÜ Straße ΣΑΣ"), "àéî öü straße σασ");
     EXPECT_EQ(caseFold("C:\\USERS\\ÅSA"), caseFold("c:\\users\\åsa"));
-    EXPECT_EQ(toLowerUnicode(std::string("A\xff" "B")), std::string("a\xff" "b"));
+    EXPECT_EQ(toLowerUnicode(std::string("A\xff"
+                                         "B")),
+              std::string("a\xff"
+                          "b"));
 }
 
 TEST(TrimAndSplit, HandleEmptyAndEdgeFields) {
@@ -92,8 +95,8 @@ TEST(TrimAndSplit, HandleEmptyAndEdgeFields) {
 TEST(VideoID, IsElevenLettersDigitsDashesOrUnderscores) {
     EXPECT_TRUE(isVideoID("dQw4w9WgXcQ"));
     EXPECT_TRUE(isVideoID("a-b_c-d_e-f"));
-    for (const char* bad : {"", "dQw4w9WgXc", "dQw4w9WgXcQQ", "dQw4w9WgXc!", "dQw4w9WgX/Q", "dQw4w9WgXc\n",
-                            "../../../etc"}) {
+    for (const char* bad :
+         {"", "dQw4w9WgXc", "dQw4w9WgXcQQ", "dQw4w9WgXc!", "dQw4w9WgX/Q", "dQw4w9WgXc\n", "../../../etc"}) {
         EXPECT_FALSE(isVideoID(bad)) << bad;
     }
 }

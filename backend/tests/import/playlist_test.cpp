@@ -89,16 +89,21 @@ TEST(ParsePlaylist, FindsColumnsByExactHeaderText) {
     };
     for (const Case& c : {
              Case{"only the required columns", "Artist Name(s),Track Name\nA,T\n", {{"", "T", "A", 0}}},
-             Case{"byte-order mark before the first cell", "\xEF\xBB\xBFTrack Name,Artist Name(s)\nT,A\n",
+             Case{"byte-order mark before the first cell",
+                  "\xEF\xBB\xBFTrack Name,Artist Name(s)\nT,A\n",
                   {{"", "T", "A", 0}}},
              // Spreadsheet programs quote every cell and put the mark first.
              Case{"byte-order mark before a quoted first cell",
-                  "\xEF\xBB\xBF\"Track Name\",\"Artist Name(s)\"\n\"T\",\"A\"\n", {{"", "T", "A", 0}}},
-             Case{"Windows-1252, unassigned bytes replaced", "Track Name,Artist Name(s)\nNa\xefve \x80\x81,\xc9mile\n",
+                  "\xEF\xBB\xBF\"Track Name\",\"Artist Name(s)\"\n\"T\",\"A\"\n",
+                  {{"", "T", "A", 0}}},
+             Case{"Windows-1252, unassigned bytes replaced",
+                  "Track Name,Artist Name(s)\nNa\xefve \x80\x81,\xc9mile\n",
                   {{"", "Na\u00efve \u20ac\uFFFD", "\u00c9mile", 0}}},
-             Case{"UTF-8 is kept as it is", "Track Name,Artist Name(s)\nNa\u00efve,\u00c9mile\n",
+             Case{"UTF-8 is kept as it is",
+                  "Track Name,Artist Name(s)\nNa\u00efve,\u00c9mile\n",
                   {{"", "Na\u00efve", "\u00c9mile", 0}}},
-             Case{"the later of two equal cells", "Track Name,Artist Name(s),Track Name\nold,A,new\n",
+             Case{"the later of two equal cells",
+                  "Track Name,Artist Name(s),Track Name\nold,A,new\n",
                   {{"", "new", "A", 0}}},
              Case{"header only", header, {}},
          }) {

@@ -50,7 +50,8 @@ constexpr const char* installLast =
     "[Profile1]\nName=other\nPath=Profiles/other\n\n[Profile0]\nPath=Profiles/xyz.default\nDefault=1\n\n"
     "[General]\nVersion=2\n\n[InstallABCDEF]\nDefault=Profiles/abc.default-release\n";
 constexpr const char* profilesOnly =
-    "[General]\nStartWithLastProfile=1\n\n[Profile0]\nPath=Profiles/first\n\n[Profile1]\nPath=Profiles/second\nDefault=1\n";
+    "[General]\nStartWithLastProfile=1\n\n[Profile0]\nPath=Profiles/first\n\n[Profile1]\nPath=Profiles/"
+    "second\nDefault=1\n";
 constexpr const char* lowerCaseInstall = "[installABC]\nDefault=Profiles/nope\n[Profile0]\nPath=Profiles/first\n";
 constexpr const char* installWithSuffix = "[Profile0]\nPath=Profiles/first\n[InstallX]\n  Default=Profiles/yes  \n";
 
@@ -116,7 +117,9 @@ TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     FakeDefaultBrowser query("brave-browser.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({
-        {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: could not find brave cookies database\n"}, {"exit", 1}},
+        {{"match", "--cookies-from-browser"},
+         {"stderr", "ERROR: could not find brave cookies database\n"},
+         {"exit", 1}},
         {{"stdout", "plain\n"}},
     }));
     auto output = NewApp()->ytdlpWithCookies({"-f", "x"});

@@ -88,7 +88,8 @@ TEST(ParseSearchResults, KeepsOnlyPlayableResults) {
         "iiiiiiiiiii\tNA\tNA\t1e2\n";
     auto songs = parseSearchResults(output, "https://img.test");
     ASSERT_EQ(songs.size(), 3u);
-    EXPECT_EQ(songs[0], (Song{"aaaaaaaaaaa", "Song A", "Channel A", 213, "https://img.test/vi/aaaaaaaaaaa/hqdefault.jpg"}));
+    EXPECT_EQ(songs[0],
+              (Song{"aaaaaaaaaaa", "Song A", "Channel A", 213, "https://img.test/vi/aaaaaaaaaaa/hqdefault.jpg"}));
     EXPECT_EQ(songs[1].id, "ddddddddddd");
     EXPECT_EQ(songs[1].duration, 0);
     EXPECT_EQ(songs[2].title, "NA");
@@ -141,9 +142,9 @@ TEST(Search, TrimsTheQueryAndAsksForFifteen) {
     auto songs = NewApp()->Search("  lofi beats  ");
     ASSERT_TRUE(songs);
     ASSERT_EQ(songs->size(), 1u);
-    EXPECT_EQ(fake.calls(), (std::vector<std::vector<std::string>>{
-                                {"--no-warnings", "--flat-playlist", "--print",
-                                 "%(id)s\t%(title)s\t%(channel)s\t%(duration)s", "ytsearch15:lofi beats"}}));
+    EXPECT_EQ(fake.calls(), (std::vector<std::vector<std::string>>{{"--no-warnings", "--flat-playlist", "--print",
+                                                                    "%(id)s\t%(title)s\t%(channel)s\t%(duration)s",
+                                                                    "ytsearch15:lofi beats"}}));
 }
 
 TEST(Search, AHungYtDlpIsStoppedWithAClearMessage) {

@@ -112,7 +112,8 @@ TEST(HttpClient, AnswersAnyStatusWithItsBody) {
 TEST(HttpClient, RequestHeadersReplaceTheClientsOwn) {
     LoopbackServer server;
     HttpClient client({.userAgent = "Mervo/test"});
-    ASSERT_TRUE(client.get({.url = server.at("/echo-headers"), .headers = {{"User-Agent", "Given Agent"}, {"Range", "bytes=0-"}}}));
+    ASSERT_TRUE(client.get(
+        {.url = server.at("/echo-headers"), .headers = {{"User-Agent", "Given Agent"}, {"Range", "bytes=0-"}}}));
     auto headers = server.lastHeaders();
     EXPECT_EQ(headers.count("User-Agent"), 1u);
     EXPECT_EQ(headers.find("User-Agent")->second, "Given Agent");

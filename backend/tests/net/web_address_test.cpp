@@ -31,9 +31,9 @@ TEST(ParseWebAddress, TakesAbsoluteAddressesApart) {
 }
 
 TEST(ParseWebAddress, RefusesWhatIsNoAbsoluteAddress) {
-    for (const char* text : {"", "NA", "media.test/a", "/relative/path", "https:/one-slash", "https://", "https://:443/",
-                             "https://host:0/", "https://host:65536/", "https://host:8x/", "1https://host/",
-                             "https://host/a b", "https://host/a\tb", "https://[::1/"}) {
+    for (const char* text : {"", "NA", "media.test/a", "/relative/path", "https:/one-slash", "https://",
+                             "https://:443/", "https://host:0/", "https://host:65536/", "https://host:8x/",
+                             "1https://host/", "https://host/a b", "https://host/a\tb", "https://[::1/"}) {
         EXPECT_FALSE(parseWebAddress(text)) << text;
     }
 }

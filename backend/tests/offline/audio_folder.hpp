@@ -24,8 +24,8 @@ public:
     std::filesystem::path add(const std::string& name, std::size_t size, int minutesAgo = 0) {
         std::filesystem::path path = audioDir() / name;
         writeFile(path, std::string(size, 'a'));
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
-                                                   std::chrono::minutes(minutesAgo));
+        std::filesystem::last_write_time(
+            path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
         return path;
     }
 

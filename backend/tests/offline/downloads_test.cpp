@@ -156,8 +156,8 @@ TEST(DeleteDownload, ReportsTheFileSystemsMessage) {
     auto path = folder.addStubborn("stubbornxxx", 0);
     auto deleted = folder.app().DeleteDownload("stubbornxxx");
     ASSERT_FALSE(deleted);
-    EXPECT_TRUE(testing::reportsSystemError(deleted.error().message(), "remove " + path.string() + ": Is a directory",
-                                            path));
+    EXPECT_TRUE(
+        testing::reportsSystemError(deleted.error().message(), "remove " + path.string() + ": Is a directory", path));
 }
 
 TEST(DeleteDownload, RejectsWhatIsNotAVideoID) {

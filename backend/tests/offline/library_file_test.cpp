@@ -49,8 +49,8 @@ TEST(LoadLibrary, AnUnreadableFileIsAnError) {
     auto loaded = folder.app().LoadLibrary();
     ASSERT_FALSE(loaded);
     std::filesystem::path library = libraryPath(folder.app());
-    EXPECT_TRUE(testing::reportsSystemError(loaded.error().message(), "read " + library.string() + ": Is a directory",
-                                            library))
+    EXPECT_TRUE(
+        testing::reportsSystemError(loaded.error().message(), "read " + library.string() + ": Is a directory", library))
         << loaded.error().message();
 }
 
@@ -70,8 +70,7 @@ TEST(SaveLibrary, RoundTripsByteForByte) {
     }
 #ifndef _WIN32  // Windows files have no permission bits
     ::umask(previous);
-    EXPECT_EQ(std::filesystem::status(libraryPath(folder.app())).permissions(),
-              std::filesystem::perms(0644));
+    EXPECT_EQ(std::filesystem::status(libraryPath(folder.app())).permissions(), std::filesystem::perms(0644));
 #endif
 }
 
@@ -93,8 +92,8 @@ TEST(SaveLibrary, AFailedWriteKeepsTheOldLibrary) {
     std::filesystem::create_directory(temporary);
     auto saved = folder.app().SaveLibrary("new");
     ASSERT_FALSE(saved);
-    EXPECT_TRUE(testing::reportsSystemError(saved.error().message(),
-                                            "open " + temporary.string() + ": Is a directory", temporary));
+    EXPECT_TRUE(testing::reportsSystemError(saved.error().message(), "open " + temporary.string() + ": Is a directory",
+                                            temporary));
     EXPECT_EQ(folder.app().LoadLibrary().value(), "old");
 }
 

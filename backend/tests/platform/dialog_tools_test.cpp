@@ -12,14 +12,13 @@ const FileDialogOptions playlists{.title = "Import Spotify playlists",
 
 TEST(FileDialogTools, BuildTheirCommandLines) {
     EXPECT_EQ(fileDialogCommand(DialogTool::zenity, "/usr/bin/zenity", playlists).args,
-              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
-                                        "--title=Import Spotify playlists",
-                                        "--file-filter=Spotify playlist (*.csv) | *.csv",
-                                        "--filename=/home/me/Downloads/"}));
-    EXPECT_EQ(fileDialogCommand(DialogTool::kdialog, "kdialog", playlists).args,
-              (std::vector<std::string>{"--title", "Import Spotify playlists", "--getopenfilename",
-                                        "/home/me/Downloads", "*.csv|Spotify playlist (*.csv)", "--multiple",
-                                        "--separate-output"}));
+              (std::vector<std::string>{
+                  "--file-selection", "--multiple", "--separator=\n", "--title=Import Spotify playlists",
+                  "--file-filter=Spotify playlist (*.csv) | *.csv", "--filename=/home/me/Downloads/"}));
+    EXPECT_EQ(
+        fileDialogCommand(DialogTool::kdialog, "kdialog", playlists).args,
+        (std::vector<std::string>{"--title", "Import Spotify playlists", "--getopenfilename", "/home/me/Downloads",
+                                  "*.csv|Spotify playlist (*.csv)", "--multiple", "--separate-output"}));
     // Without a default folder the dialog opens where the system chooses.
     FileDialogOptions bare{.title = "T"};
     EXPECT_EQ(fileDialogCommand(DialogTool::zenity, "zenity", bare).args,

@@ -47,10 +47,10 @@ const std::string userLinks = R"(C:\Users\Åsa\AppData\Local\Microsoft\WinGet\Li
 const std::string machineLinks = R"(C:\Program Files\WinGet\Links)";
 
 TEST(ExtendedSearchPath, DoesNotAppendAFolderAlreadyThereInAnotherForm) {
-    for (const char* present : {R"(c:\users\åsa\appdata\local\microsoft\winget\links)",
-                                "C:/Users/Åsa/AppData/Local/Microsoft/WinGet/Links",
-                                R"(C:\Users\Åsa\AppData\Local\Microsoft\WinGet\Links\)",
-                                R"("C:\Users\Åsa\AppData\Local\Microsoft\WinGet\Links")"}) {
+    for (const char* present :
+         {R"(c:\users\åsa\appdata\local\microsoft\winget\links)", "C:/Users/Åsa/AppData/Local/Microsoft/WinGet/Links",
+          R"(C:\Users\Åsa\AppData\Local\Microsoft\WinGet\Links\)",
+          R"("C:\Users\Åsa\AppData\Local\Microsoft\WinGet\Links")"}) {
         std::string searchPath = std::string(R"(C:\Windows;)") + present;
         EXPECT_EQ(extendedSearchPath(searchPath, {userLinks, machineLinks}, windows), searchPath + ";" + machineLinks)
             << present;

@@ -11,15 +11,13 @@ TEST(QuoteWindowsArgument, SurvivesTheRuntimesSplitting) {
         const char* quoted;
     };
     for (const Case& c : {
-             Case{"plain", "plain"},
-             Case{"", R"("")"},
-             Case{"two words", R"("two words")"},
-             Case{R"(C:\dir\)", R"(C:\dir\)"},                  // no quotes: backslashes stay literal
-             Case{R"(C:\my dir\)", R"("C:\my dir\\")"},         // doubled before the closing quote
+             Case{"plain", "plain"}, Case{"", R"("")"}, Case{"two words", R"("two words")"},
+             Case{R"(C:\dir\)", R"(C:\dir\)"},           // no quotes: backslashes stay literal
+             Case{R"(C:\my dir\)", R"("C:\my dir\\")"},  // doubled before the closing quote
              Case{R"(say "hi")", R"("say \"hi\"")"},
-             Case{R"(a\"b)", R"("a\\\"b")"},                    // backslash before a quote doubled, quote escaped
+             Case{R"(a\"b)", R"("a\\\"b")"},  // backslash before a quote doubled, quote escaped
              Case{"tab\there", "\"tab\there\""},
-             Case{"&|^%<>", "&|^%<>"},                          // no meaning to the runtime, only to cmd.exe
+             Case{"&|^%<>", "&|^%<>"},  // no meaning to the runtime, only to cmd.exe
          }) {
         EXPECT_EQ(quoteWindowsArgument(c.argument), c.quoted) << c.argument;
     }

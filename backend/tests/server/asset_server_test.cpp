@@ -117,9 +117,8 @@ TEST_F(AssetServerTest, RefusesForeignHostsTokensAndOriginsWithoutRunningAnythin
 
 TEST_F(AssetServerTest, AnswersCallsByOutcome) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
-    FakeYtDlp fake(nlohmann::json::array(
-        {{{"match", "ytsearch15:boom"}, {"stderr", "ERROR: boom\n"}, {"exit", 1}},
-         {{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
+    FakeYtDlp fake(nlohmann::json::array({{{"match", "ytsearch15:boom"}, {"stderr", "ERROR: boom\n"}, {"exit", 1}},
+                                          {{"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
     startServer({});
     auto ok = callSearch(callHeaders());
     ASSERT_TRUE(ok);
@@ -228,7 +227,8 @@ TEST_F(AssetServerTest, LogsEachAnsweredRequestWhenAskedTo) {
     auto session = client().Post("/session", callHeaders(), "", "text/plain");
     ASSERT_TRUE(session);
     std::string cookie = session->get_header_value("Set-Cookie");
-    ASSERT_TRUE(client().Get("/audio/aaaaaaaaaaa", {{"Cookie", cookie.substr(0, cookie.find(';'))}, {"Range", "bytes=0-4"}}));
+    ASSERT_TRUE(
+        client().Get("/audio/aaaaaaaaaaa", {{"Cookie", cookie.substr(0, cookie.find(';'))}, {"Range", "bytes=0-4"}}));
     ASSERT_TRUE(client().Get("/nothing-here"));
     server->stop();  // waits for the requests' last steps, the log lines among them
     // A line is written once its answer has gone out, so requests of
@@ -236,8 +236,8 @@ TEST_F(AssetServerTest, LogsEachAnsweredRequestWhenAskedTo) {
     std::string logged = testing::readFile(home / "requests.log");
     std::vector<std::string_view> lines = splitAll(logged, '\n');
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string_view>{"", "GET /audio/aaaaaaaaaaa bytes=0-4 200", "GET /nothing-here - 404",
-                                                    "POST /session - 204"}));
+    EXPECT_EQ(lines, (std::vector<std::string_view>{"", "GET /audio/aaaaaaaaaaa bytes=0-4 200",
+                                                    "GET /nothing-here - 404", "POST /session - 204"}));
 }
 
 TEST_F(AssetServerTest, ErrorTextsAreValidUtf8) {
@@ -263,8 +263,9 @@ TEST_F(AssetServerTest, SlowCallsRunAtOnceInsteadOfQueueing) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     testing::TempDir barrier;
     // Each search waits until all of them have started; queued calls would time out.
-    FakeYtDlp fake(nlohmann::json::array({{{"barrier", {{"dir", barrier.path().string()}, {"count", 3}, {"timeout", 30}}},
-                                           {"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
+    FakeYtDlp fake(
+        nlohmann::json::array({{{"barrier", {{"dir", barrier.path().string()}, {"count", 3}, {"timeout", 30}}},
+                                {"stdout", "aaaaaaaaaaa\tT\tA\t60\n"}}}));
     startServer({});
     std::vector<std::future<int>> calls;
     for (int i = 0; i < 3; ++i) {

@@ -182,9 +182,15 @@ TEST_F(AudioRouteTest, FileAnswersFollowRangesAndConditions) {
     for (const Case& c : {
              Case{"single range", {{"Range", "bytes=10-19"}}, 206, fileBytes.substr(10, 10), "bytes 10-19/1000"},
              Case{"last bytes", {{"Range", "bytes=-100"}}, 206, fileBytes.substr(900), "bytes 900-999/1000"},
-             Case{"beyond the end", {{"Range", "bytes=1000-"}}, 416, "invalid range: failed to overlap\n",
+             Case{"beyond the end",
+                  {{"Range", "bytes=1000-"}},
+                  416,
+                  "invalid range: failed to overlap\n",
                   "bytes */1000"},
-             Case{"last position past the end", {{"Range", "bytes=990-5000"}}, 206, fileBytes.substr(990),
+             Case{"last position past the end",
+                  {{"Range", "bytes=990-5000"}},
+                  206,
+                  fileBytes.substr(990),
                   "bytes 990-999/1000"},
              Case{"unit in capitals", {{"Range", "BYTES=10-19"}}, 206, fileBytes.substr(10, 10), "bytes 10-19/1000"},
              // HTTP has a server ignore a Range it cannot use.
@@ -194,8 +200,11 @@ TEST_F(AudioRouteTest, FileAnswersFollowRangesAndConditions) {
              Case{"not modified", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, 304, "", ""},
              Case{"modified since", {{"If-Modified-Since", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 200, fileBytes, ""},
              Case{"unmodified since failed", {{"If-Unmodified-Since", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 412, "", ""},
-             Case{"if-range outdated", {{"Range", "bytes=0-9"}, {"If-Range", "Thu, 01 Jan 2015 00:00:00 GMT"}}, 200,
-                  fileBytes, ""},
+             Case{"if-range outdated",
+                  {{"Range", "bytes=0-9"}, {"If-Range", "Thu, 01 Jan 2015 00:00:00 GMT"}},
+                  200,
+                  fileBytes,
+                  ""},
          }) {
         auto answer = get("/audio/downloaded1", c.headers);
         ASSERT_TRUE(answer) << c.name;

@@ -29,7 +29,7 @@ TEST(ParseRanges, FollowsTheByteRangeRules) {
              Case{"bytes=-0", 1000, {Kind::unsatisfiable, {}}},
              Case{"bytes=0-", 0, {}},  // empty content: the range is ignored
              Case{"bytes=-10", 0, {}},
-             Case{"bytes=0-999,0-999", 1000, {}},  // more than the whole: served whole
+             Case{"bytes=0-999,0-999", 1000, {}},                    // more than the whole: served whole
              Case{"BYTES=0-99", 1000, {Kind::partial, {{0, 100}}}},  // the unit in any case
              Case{"Bytes=-1", 1000, {Kind::partial, {{999, 1}}}},
              // Not a byte-range set, or another unit: ignored, served whole.

@@ -14,8 +14,19 @@ using testing::ScopedEnv;
 using testing::ToolMachine;
 
 std::vector<std::string> wingetLine(const std::string& program, const std::string& package) {
-    return {program, "install", "--id", package, "--exact", "--source", "winget", "--scope", "user", "--silent",
-            "--disable-interactivity", "--accept-source-agreements", "--accept-package-agreements"};
+    return {program,
+            "install",
+            "--id",
+            package,
+            "--exact",
+            "--source",
+            "winget",
+            "--scope",
+            "user",
+            "--silent",
+            "--disable-interactivity",
+            "--accept-source-agreements",
+            "--accept-package-agreements"};
 }
 
 const InstallOptions onWindows{.platform = "windows"};
@@ -97,9 +108,9 @@ TEST(InstallTools, InstallsEachMissingToolInOrderIntoTheLinkFolder) {
     std::string winget = machine.winget().string();
     auto ytDlpLine = wingetLine(winget, "yt-dlp.yt-dlp");
     auto ffmpegLine = wingetLine(winget, "yt-dlp.FFmpeg");
-    EXPECT_EQ(machine.wingetCalls(), (std::vector<std::vector<std::string>>{
-                                         {ytDlpLine.begin() + 1, ytDlpLine.end()},
-                                         {ffmpegLine.begin() + 1, ffmpegLine.end()}}));
+    EXPECT_EQ(machine.wingetCalls(),
+              (std::vector<std::vector<std::string>>{{ytDlpLine.begin() + 1, ytDlpLine.end()},
+                                                     {ffmpegLine.begin() + 1, ffmpegLine.end()}}));
     EXPECT_THAT(log, ContainsRegex("setup: " + winget +
                                    " install --id yt-dlp.FFmpeg --exact --source winget --scope user --silent "
                                    "--disable-interactivity --accept-source-agreements --accept-package-agreements "
@@ -125,8 +136,9 @@ TEST(InstallTools, AFailingInstallStopsBeforeTheNextWithItsLastLine) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     ToolMachine machine;
     machine.addWinget({{{"match", "yt-dlp.yt-dlp"},
-                        {"stdout", "Found yt-dlp [yt-dlp.yt-dlp]\r\nInstalling...\r\nInstaller failed with exit code: "
-                                   "1603\r\n\r\n"},
+                        {"stdout",
+                         "Found yt-dlp [yt-dlp.yt-dlp]\r\nInstalling...\r\nInstaller failed with exit code: "
+                         "1603\r\n\r\n"},
                         {"exit", 1}}});
     auto app = NewApp();
     auto installed = installTools(app->tools(), app->setupMu, onWindows);
@@ -156,7 +168,8 @@ TEST(InstallTools, OtherPlatformsUseTheirOwnPackageManager) {
     auto darwin = installCommands({"yt-dlp", "ffmpeg"}, "darwin");
     ASSERT_TRUE(darwin);
     std::string brew = (machine.root() / "bin" / "brew").string();
-    EXPECT_EQ(*darwin, (std::vector<std::vector<std::string>>{{brew, "install", "yt-dlp"}, {brew, "install", "ffmpeg"}}));
+    EXPECT_EQ(*darwin,
+              (std::vector<std::vector<std::string>>{{brew, "install", "yt-dlp"}, {brew, "install", "ffmpeg"}}));
 
     auto linux = installCommands({"ffmpeg"}, "linux");
     ASSERT_FALSE(linux);

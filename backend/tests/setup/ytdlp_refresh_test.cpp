@@ -13,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ContainsRegex;
-using ::testing::HasSubstr;
 using testing::FakeYtDlp;
+using ::testing::HasSubstr;
 using testing::ScopedEnv;
 using testing::TempDir;
 
@@ -37,7 +37,8 @@ TEST(RefreshYtDlp, RunsWhenTheMarkerIsMissingOrOlderThanADay) {
     for (const Case& c : cases) {
         TempDir home;
         ScopedEnv homeFolder(testing::homeVariable, home.path().string());
-        FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"stdout", "Updating to stable@2026.12.01\nUpdated yt-dlp\n"}}}));
+        FakeYtDlp ytDlp(
+            nlohmann::json::array({{{"match", "-U"}, {"stdout", "Updating to stable@2026.12.01\nUpdated yt-dlp\n"}}}));
         auto app = NewApp();
         if (c.markerAge) touch(markerOf(*app), *c.markerAge);
         auto before = FileClock::now() - 1min;
@@ -52,7 +53,8 @@ TEST(RefreshYtDlp, RunsWhenTheMarkerIsMissingOrOlderThanADay) {
             continue;
         }
         EXPECT_EQ(ytDlp.calls()[0], std::vector<std::string>{"-U"}) << c.name;
-        EXPECT_THAT(log, ContainsRegex("setup: " + FakeYtDlp::program().string() + " -U took [0-9]+s err=<nil>: Updated yt-dlp\n"))
+        EXPECT_THAT(log, ContainsRegex("setup: " + FakeYtDlp::program().string() +
+                                       " -U took [0-9]+s err=<nil>: Updated yt-dlp\n"))
             << c.name;
         ASSERT_TRUE(std::filesystem::exists(markerOf(*app))) << c.name;
         EXPECT_GT(std::filesystem::last_write_time(markerOf(*app)), before) << c.name;
@@ -64,7 +66,8 @@ TEST(RefreshYtDlp, AFailureIsLoggedAndLeavesTheMarkerAsItWas) {
     for (std::optional<std::chrono::hours> age : {std::optional<std::chrono::hours>(), std::optional(30h)}) {
         TempDir home;
         ScopedEnv homeFolder(testing::homeVariable, home.path().string());
-        FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"stderr", "ERROR: Unable to write to the executable\n"}, {"exit", 1}}}));
+        FakeYtDlp ytDlp(nlohmann::json::array(
+            {{{"match", "-U"}, {"stderr", "ERROR: Unable to write to the executable\n"}, {"exit", 1}}}));
         auto app = NewApp();
         if (age) touch(markerOf(*app), *age);
         auto markerTime = age ? std::optional(std::filesystem::last_write_time(markerOf(*app))) : std::nullopt;
@@ -73,7 +76,8 @@ TEST(RefreshYtDlp, AFailureIsLoggedAndLeavesTheMarkerAsItWas) {
         app->updateYtDlp();
         std::string log = ::testing::internal::GetCapturedStderr();
 
-        EXPECT_THAT(log, ContainsRegex(" -U took [0-9]+s err=exit status 1: ERROR: Unable to write to the executable\n"));
+        EXPECT_THAT(log,
+                    ContainsRegex(" -U took [0-9]+s err=exit status 1: ERROR: Unable to write to the executable\n"));
         if (markerTime) {
             EXPECT_EQ(std::filesystem::last_write_time(markerOf(*app)), *markerTime);
         } else {

@@ -177,7 +177,8 @@ TEST(StreamCache, OneYtDlpRunAndOneFetchForSimultaneousRequests) {
     ScopedEnv authority("MERVO_EXTRA_CA_CERTS", testing::testCertificates().authority.string());
     testing::FakeDefaultBrowser noBrowser;
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
-    testing::FakeYtDlp fake(nlohmann::json::array({{{"stdout", url + "\n{\"User-Agent\": \"UA\"}\n"}, {"delay", 0.3}}}));
+    testing::FakeYtDlp fake(
+        nlohmann::json::array({{{"stdout", url + "\n{\"User-Agent\": \"UA\"}\n"}, {"delay", 0.3}}}));
     auto app = NewApp();
     auto first =
         std::async(std::launch::async, [&] { return testing::readWholeStream(*app->requestStream("abcdefghijk")); });

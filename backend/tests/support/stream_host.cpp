@@ -31,14 +31,14 @@ const TestCertificates& testCertificates() {
         TestCertificates certificates{dir / "ca.pem", dir / "host.pem", dir / "host.key"};
         std::string folder = dir.path().string();
         writeFile(dir / "host.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        run(fmt::format(
-            "cd '{0}' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-            "-subj '/CN=Mervo Test CA' -keyout ca.key -out ca.pem 2>/dev/null && "
-            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' "
-            "-keyout host.key -out host.csr 2>/dev/null && "
-            "openssl x509 -req -in host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-            "-extfile host.ext -out host.pem 2>/dev/null",
-            folder));
+        run(
+            fmt::format("cd '{0}' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                        "-subj '/CN=Mervo Test CA' -keyout ca.key -out ca.pem 2>/dev/null && "
+                        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' "
+                        "-keyout host.key -out host.csr 2>/dev/null && "
+                        "openssl x509 -req -in host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+                        "-extfile host.ext -out host.pem 2>/dev/null",
+                        folder));
         return certificates;
     }();
     return made;

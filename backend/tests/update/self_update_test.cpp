@@ -78,8 +78,8 @@ TEST(Version, AnswersWithoutLatestWhenTheServerCantBeUsed) {
              ::setenv("MERVO_UPDATE_SERVER", "https://127.0.0.1:9", 1);  // discard port: nothing listens
          },
          "Couldn't connect to server"},
-        {"no answer in time", [](UpdateServer& server) { server.answer("/manifest", {.hang = true}); },
-         "timed out", 500ms},
+        {"no answer in time", [](UpdateServer& server) { server.answer("/manifest", {.hang = true}); }, "timed out",
+         500ms},
         {"untrusted certificate",
          [](UpdateServer& server) {
              server.answer("/manifest", {200, R"({"version":"9.9.9"})"});
@@ -200,15 +200,26 @@ TEST_F(UpdateTest, RefusesADownloadThatIsMissingOrNotSigned) {
         Answer signatureAnswer;
         const char* message;
     } cases[] = {
-        {"no download", {404, "404 page not found\n"}, {200, key.sign(program("v2"))},
+        {"no download",
+         {404, "404 page not found\n"},
+         {200, key.sign(program("v2"))},
          "download failed: 404 Not Found"},
-        {"no signature", {200, program("v2")}, {404, "404 page not found\n"},
+        {"no signature",
+         {200, program("v2")},
+         {404, "404 page not found\n"},
          "update refused: can't get its signature: download failed: 404 Not Found"},
-        {"signature of other bytes", {200, program("v2")}, {200, key.sign(program("v3"))},
+        {"signature of other bytes",
+         {200, program("v2")},
+         {200, key.sign(program("v3"))},
          "update refused: the signature doesn't match the release key"},
-        {"signed by another key", {200, program("v2")}, {200, otherKey.sign(program("v2"))},
+        {"signed by another key",
+         {200, program("v2")},
+         {200, otherKey.sign(program("v2"))},
          "update refused: the signature doesn't match the release key"},
-        {"not a signature", {200, program("v2")}, {200, "c2lnbmF0dXJl\n"}, "update refused: the signature is malformed"},
+        {"not a signature",
+         {200, program("v2")},
+         {200, "c2lnbmF0dXJl\n"},
+         "update refused: the signature is malformed"},
     };
     for (const Case& c : cases) {
         server.answer("/downloads/linux/latest", c.executableAnswer);
@@ -223,12 +234,13 @@ TEST_F(UpdateTest, RefusesADownloadThatIsMissingOrNotSigned) {
 
 TEST_F(UpdateTest, PutsTheExecutableBackWhenTheNewOneCantMoveIn) {
     auto failing = [this](const std::filesystem::path& failFrom) {
-        return UpdateOptions{.rename = [this, failFrom](const std::filesystem::path& from, const std::filesystem::path& to) {
-            if (from == failFrom) return std::make_error_code(std::errc::permission_denied);
-            std::error_code error;
-            std::filesystem::rename(from, to, error);
-            return error;
-        }};
+        return UpdateOptions{
+            .rename = [this, failFrom](const std::filesystem::path& from, const std::filesystem::path& to) {
+                if (from == failFrom) return std::make_error_code(std::errc::permission_denied);
+                std::error_code error;
+                std::filesystem::rename(from, to, error);
+                return error;
+            }};
     };
     std::string path = executable.string();
 
@@ -238,7 +250,8 @@ TEST_F(UpdateTest, PutsTheExecutableBackWhenTheNewOneCantMoveIn) {
 
     auto aside = updateWindows(app->executablePath, failing(path));
     expectUntouched(aside);
-    EXPECT_EQ(aside.error().message(), "can't replace " + path + ": rename " + path + " " + path + ".old: Permission denied");
+    EXPECT_EQ(aside.error().message(),
+              "can't replace " + path + ": rename " + path + " " + path + ".old: Permission denied");
     ASSERT_NE(aside.error().cause(), nullptr);
     EXPECT_EQ(aside.error().cause()->message(), "rename " + path + " " + path + ".old: Permission denied");
 }

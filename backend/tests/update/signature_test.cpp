@@ -17,8 +17,10 @@ TEST(DecodeBase64, AcceptsOnlyWellFormedText) {
 // A release signed once with openssl and the release tool, so the check is
 // held to an outside signer on every platform.
 constexpr const char* releaseBytes = "Mervo 0.2.0 for windows\n";
-constexpr const char* releaseKey = "BB+RDlqHMc7sz6WPfbBhjPJ+djOGXIKHFTP8mJNNKjAGrqwaehGY9C+OykyeEGLB3fFZ84rFaEKWI9snCzvpQbQ=";
-constexpr const char* otherKey = "BMUZOXhYrBmvf39tfVYGvzJ2rp4XoBrcXJHWpVmrh0rrWuiw7bPUl/g7VTZuq9tk6UsHQfjs9knSMw7c/7iPr74=";
+constexpr const char* releaseKey =
+    "BB+RDlqHMc7sz6WPfbBhjPJ+djOGXIKHFTP8mJNNKjAGrqwaehGY9C+OykyeEGLB3fFZ84rFaEKWI9snCzvpQbQ=";
+constexpr const char* otherKey =
+    "BMUZOXhYrBmvf39tfVYGvzJ2rp4XoBrcXJHWpVmrh0rrWuiw7bPUl/g7VTZuq9tk6UsHQfjs9knSMw7c/7iPr74=";
 constexpr const char* releaseSignature =
     "Omfv/G2ONmzfseGdDWsBA9Ng3UqBTpY+8H8QkZalNEkIhXKWfjxiLFP40VuFHp9TTL7CkFXJEv6GnYI5dOYTRA==";
 
@@ -35,16 +37,19 @@ TEST(VerifyReleaseSignature, AcceptsOnlyTheReleaseKeysSignatureOfTheseBytes) {
     };
     for (const Case& c : {
              Case{"signed release", "release", releaseSignature, releaseKey, ""},
-             Case{"signature with a line break", "release", "Omfv/G2ONmzfseGdDWsBA9Ng3UqBTpY+8H8QkZalNEkIhXKWfjxiLFP40VuFHp9TTL7CkFXJEv6GnYI5dOYTRA==\n",
+             Case{"signature with a line break", "release",
+                  "Omfv/G2ONmzfseGdDWsBA9Ng3UqBTpY+8H8QkZalNEkIhXKWfjxiLFP40VuFHp9TTL7CkFXJEv6GnYI5dOYTRA==\n",
                   releaseKey, ""},
-             Case{"changed bytes", "changed", releaseSignature, releaseKey, "the signature doesn't match the release key"},
+             Case{"changed bytes", "changed", releaseSignature, releaseKey,
+                  "the signature doesn't match the release key"},
              Case{"another key", "release", releaseSignature, otherKey, "the signature doesn't match the release key"},
              Case{"one bit of the signature flipped", "release",
                   "Omfv/G2ONmzfseCdDWsBA9Ng3UqBTpY+8H8QkZalNEkIhXKWfjxiLFP40VuFHp9TTL7CkFXJEv6GnYI5dOYTRA==",
                   releaseKey, "the signature doesn't match the release key"},
              Case{"signature too short", "release", "c2lnbmF0dXJl", releaseKey, "the signature is malformed"},
              Case{"signature not base64", "release", "not base64!", releaseKey, "the signature is malformed"},
-             Case{"key too short", "release", releaseSignature, "TWVydm8=", "the release key is not a P-256 public key"},
+             Case{"key too short", "release", releaseSignature,
+                  "TWVydm8=", "the release key is not a P-256 public key"},
              Case{"key not uncompressed", "release", releaseSignature,
                   "Ax+RDlqHMc7sz6WPfbBhjPJ+djOGXIKHFTP8mJNNKjAGrqwaehGY9C+OykyeEGLB3fFZ84rFaEKWI9snCzvpQbQ=",
                   "the release key is not a P-256 public key"},

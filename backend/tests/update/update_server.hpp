@@ -28,10 +28,13 @@ inline std::filesystem::path signRelease() {
 class SigningKey {
 public:
     SigningKey() {
-        runTool("openssl", {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key().string()});
+        runTool("openssl",
+                {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key().string()});
     }
     std::filesystem::path key() const { return dir_ / "release-key.pem"; }
-    std::string publicKey() const { return std::string(trimmed(runTool(signRelease(), {"--public-key", key().string()}))); }
+    std::string publicKey() const {
+        return std::string(trimmed(runTool(signRelease(), {"--public-key", key().string()})));
+    }
     // The signature of these bytes, as the release tool writes it.
     std::string sign(const std::string& bytes) const {
         writeFile(dir_ / "release", bytes);
@@ -60,7 +63,8 @@ public:
     };
 
     UpdateServer() : server_(makeCertificates(), (dir_ / "server.key").string().c_str()) {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
+        server_.Get(".*",
+                    [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() does nothing to a loop that hasn't started yet, so wait for it.

@@ -76,7 +76,8 @@ async function bootOnce(chromium: BareChromium, library: Library): Promise<numbe
   return chromium.withPage(library.server.address, viewport, framePaintedScript, async (evaluate) => {
     const paintedAt = await evaluate<number>("window.framePainted");
     const entries = await evaluate<number>(`document.querySelectorAll('aside[aria-label="Library"] li').length`);
-    if (library.playlists > 0 && entries === 0) throw new Error("the frame was painted without the library's playlists");
+    if (library.playlists > 0 && entries === 0)
+      throw new Error("the frame was painted without the library's playlists");
     return paintedAt;
   });
 }
@@ -152,15 +153,21 @@ function longestTask(events: TraceEvent[]): TaskTimes {
       (e.name === "ResourceFinish" || e.name === "ResourceReceiveResponse") &&
       e.args?.data?.requestId === sent?.args?.data?.requestId,
   );
-  const timer = events.findLast((e) => e.name === "TimerInstall" && e.args?.data?.timeout === saveDelay && e.ts < sent!.ts);
+  const timer = events.findLast(
+    (e) => e.name === "TimerInstall" && e.args?.data?.timeout === saveDelay && e.ts < sent!.ts,
+  );
   const fired = events.find((e) => e.name === "TimerFire" && e.args?.data?.timerId === timer?.args?.data?.timerId);
   if (!sent || !answered || !fired) {
     throw new Error(`the trace lacks the save's ${!sent ? "request" : !answered ? "answer" : "timer"}`);
   }
   const tasks = events.filter(
     (e) =>
-      e.name === "RunTask" && e.ph === "X" && e.pid === fired.pid && e.tid === fired.tid &&
-      e.ts + (e.dur ?? 0) >= fired.ts && e.ts <= answered.ts,
+      e.name === "RunTask" &&
+      e.ph === "X" &&
+      e.pid === fired.pid &&
+      e.tid === fired.tid &&
+      e.ts + (e.dur ?? 0) >= fired.ts &&
+      e.ts <= answered.ts,
   );
   return {
     wall: Math.max(0, ...tasks.map((e) => (e.dur ?? 0) / 1000)),
@@ -234,7 +241,10 @@ const ms = (value: number) => `${value.toFixed(1)} ms`;
 const spread = (values: number[], unit: (value: number) => string) =>
   `median ${unit(median(values))} (min ${unit(Math.min(...values))}, max ${unit(Math.max(...values))})`;
 const ratio = (value: number) => `${value.toFixed(2)}×`;
-const loadAverage = () => loadavg().map((value) => value.toFixed(1)).join(", ");
+const loadAverage = () =>
+  loadavg()
+    .map((value) => value.toFixed(1))
+    .join(", ");
 
 async function initialScriptSize(server: Mervo): Promise<string> {
   const index = await (await fetch(server.origin + "/")).text();
@@ -288,21 +298,51 @@ test("boot and save: large library beside an empty one", { timeout: 1_800_000 },
     `  large / empty, per pair: ${spread(boots.ratios, ratio)} (target 1.30×)`,
     `  what the target leaves the large library beyond an empty boot (0.30 × the empty median): ${ms(0.3 * median(boots.empty))}`,
     `the least a large boot adds, on a booted page with nothing else to do, ${turns} times:`,
-    `  LoadLibrary's answer into the page: ${spread(least.map((work) => work.transfer), ms)}`,
-    `  decoding and parsing it (the call's JSON, then the document): ${spread(least.map((work) => work.parse), ms)}`,
+    `  LoadLibrary's answer into the page: ${spread(
+      least.map((work) => work.transfer),
+      ms,
+    )}`,
+    `  decoding and parsing it (the call's JSON, then the document): ${spread(
+      least.map((work) => work.parse),
+      ms,
+    )}`,
     `  both: ${spread(leastTotal, ms)}`,
     `one save through the page's saver (timer fired to answer), ${turns} each:`,
-    `  ${empty.name}: ${spread(emptySaves.map((save) => save.wall), ms)}`,
-    `  ${big.name}: ${spread(bigSaves.map((save) => save.wall), ms)}`,
+    `  ${empty.name}: ${spread(
+      emptySaves.map((save) => save.wall),
+      ms,
+    )}`,
+    `  ${big.name}: ${spread(
+      bigSaves.map((save) => save.wall),
+      ms,
+    )}`,
     `longest main-thread task from the saver's timer to the answer, wall time (target under 50 ms):`,
-    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask.wall), ms)}`,
-    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask.wall), ms)}`,
+    `  ${empty.name}: ${spread(
+      emptySaves.map((save) => save.longestTask.wall),
+      ms,
+    )}`,
+    `  ${big.name}: ${spread(
+      bigSaves.map((save) => save.longestTask.wall),
+      ms,
+    )}`,
     `the longest task's time on the processor (thread time):`,
-    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestTask.cpu), ms)}`,
-    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestTask.cpu), ms)}`,
+    `  ${empty.name}: ${spread(
+      emptySaves.map((save) => save.longestTask.cpu),
+      ms,
+    )}`,
+    `  ${big.name}: ${spread(
+      bigSaves.map((save) => save.longestTask.cpu),
+      ms,
+    )}`,
     `longest gap between beats of a zero-delay timer in the same time:`,
-    `  ${empty.name}: ${spread(emptySaves.map((save) => save.longestGap), ms)}`,
-    `  ${big.name}: ${spread(bigSaves.map((save) => save.longestGap), ms)}`,
+    `  ${empty.name}: ${spread(
+      emptySaves.map((save) => save.longestGap),
+      ms,
+    )}`,
+    `  ${big.name}: ${spread(
+      bigSaves.map((save) => save.longestGap),
+      ms,
+    )}`,
   ];
   console.log(["", "boot benchmark:", ...lines.map((line) => `  ${line}`), ""].join("\n"));
 });

@@ -115,7 +115,9 @@ async function importOnce(browser: Browser, server: Mervo, exportPath: string): 
     const wall = Date.now() - pressed;
     // The save of the finished playlist comes a moment after.
     await page.waitForTimeout(500);
-    const longestTask = await page.evaluate(() => Math.max(0, ...(window as unknown as { longTasks: number[] }).longTasks));
+    const longestTask = await page.evaluate(() =>
+      Math.max(0, ...(window as unknown as { longTasks: number[] }).longTasks),
+    );
     return { wall, searches: searchCount(server) - searchesBefore, saves, longestTask };
   } finally {
     await page.context().close();
@@ -152,7 +154,10 @@ function describeRuns(name: string, runs: ImportRun[]): string[] {
     `    searches (Match calls) ${runs.map((run) => run.searches).join(", ")}`,
     `    library saves ${runs.map((run) => run.saves).join(", ")} ` +
       `(bound per run: wall / ${flushDelay} ms + 1 = ${runs.map((run) => Math.floor(run.wall / flushDelay) + 1).join(", ")})`,
-    `    longest task ${spread(runs.map((run) => run.longestTask), ms)}`,
+    `    longest task ${spread(
+      runs.map((run) => run.longestTask),
+      ms,
+    )}`,
   ];
 }
 
@@ -193,51 +198,55 @@ const serverWith = (mervo: (options?: MervoOptions) => Promise<Mervo>, searchDel
     env: desktop.env,
   });
 
-test("import of 2,000 tracks beside 100, and playback during an import", { timeout: 3_600_000 }, async ({ browser, mervo }) => {
-  const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
-  const large = writeExport(folder, "Large.csv", range(largeTracks));
-  const small = writeExport(folder, "Small.csv", range(100));
-  const server = await serverWith(mervo, 0);
+test(
+  "import of 2,000 tracks beside 100, and playback during an import",
+  { timeout: 3_600_000 },
+  async ({ browser, mervo }) => {
+    const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
+    const large = writeExport(folder, "Large.csv", range(largeTracks));
+    const small = writeExport(folder, "Small.csv", range(100));
+    const server = await serverWith(mervo, 0);
 
-  const smallRuns: ImportRun[] = [];
-  const largeRuns: ImportRun[] = [];
-  const wallRatios: number[] = [];
-  for (let round = 0; round < rounds; round++) {
-    smallRuns.push(await importOnce(browser, server, small));
-    largeRuns.push(await importOnce(browser, server, large));
-    wallRatios.push(largeRuns[round]!.wall / smallRuns[round]!.wall);
-  }
+    const smallRuns: ImportRun[] = [];
+    const largeRuns: ImportRun[] = [];
+    const wallRatios: number[] = [];
+    for (let round = 0; round < rounds; round++) {
+      smallRuns.push(await importOnce(browser, server, small));
+      largeRuns.push(await importOnce(browser, server, large));
+      wallRatios.push(largeRuns[round]!.wall / smallRuns[round]!.wall);
+    }
 
-  // Each start plays a song the stream cache has not seen.
-  let songNumber = 0;
-  const nextSong = () => `benchsong${String(++songNumber).padStart(2, "0")}`;
-  const instant = await playDuringImports(browser, server, large, nextSong);
-  const slow = await playDuringImports(browser, await serverWith(mervo, 3), large, nextSong);
-  const ratio = (v: number) => `${v.toFixed(2)}×`;
+    // Each start plays a song the stream cache has not seen.
+    let songNumber = 0;
+    const nextSong = () => `benchsong${String(++songNumber).padStart(2, "0")}`;
+    const instant = await playDuringImports(browser, server, large, nextSong);
+    const slow = await playDuringImports(browser, await serverWith(mervo, 3), large, nextSong);
+    const ratio = (v: number) => `${v.toFixed(2)}×`;
 
-  console.log(
-    [
-      "",
-      `import benchmark, ${rounds} alternating rounds, stream mode, fake yt-dlp answering at once:`,
-      ...describeRuns("100 tracks", smallRuns),
-      ...describeRuns(`${largeTracks} tracks`, largeRuns),
-      `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
-      ...(
-        [
-          ["searches answering at once", instant],
-          ["searches taking 3 s", slow],
-        ] as const
-      ).flatMap(([name, { idle, busy, ratios }]) => {
-        return [
-          `${name}:`,
-          `    play to playing on a settled page with nothing else running: ${spread(idle, ms)}`,
-          `    play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
-          `    during the import against idle, per pair: ${spread(ratios, ratio)} (target within 1.2×)`,
-        ];
-      }),
-      "",
-    ]
-      .map((line) => `  ${line}`)
-      .join("\n"),
-  );
-});
+    console.log(
+      [
+        "",
+        `import benchmark, ${rounds} alternating rounds, stream mode, fake yt-dlp answering at once:`,
+        ...describeRuns("100 tracks", smallRuns),
+        ...describeRuns(`${largeTracks} tracks`, largeRuns),
+        `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
+        ...(
+          [
+            ["searches answering at once", instant],
+            ["searches taking 3 s", slow],
+          ] as const
+        ).flatMap(([name, { idle, busy, ratios }]) => {
+          return [
+            `${name}:`,
+            `    play to playing on a settled page with nothing else running: ${spread(idle, ms)}`,
+            `    play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
+            `    during the import against idle, per pair: ${spread(ratios, ratio)} (target within 1.2×)`,
+          ];
+        }),
+        "",
+      ]
+        .map((line) => `  ${line}`)
+        .join("\n"),
+    );
+  },
+);

@@ -121,71 +121,74 @@ const summary = (name: string, values: number[]) =>
 const ratioLine = (name: string, ratios: number[]) =>
   `  ${name.padEnd(13)} median ${median(ratios).toFixed(2)}x, min ${Math.min(...ratios).toFixed(2)}x, max ${Math.max(...ratios).toFixed(2)}x`;
 
-test("a prepared next song starts about as fast as a file on disk", async ({ page, mervo }) => {
-  const songs = Array.from({ length: runs + 2 }, (_, n) => song(n + 1, inject("thumbnailBase")));
-  const references = Array.from({ length: runs + 1 }, (_, n) => videoId(100 + n));
-  const swapped = Array.from({ length: runs + 1 }, (_, n) => videoId(200 + n));
-  const server = await mervo({
-    extraCACerts: host.authority,
-    ytDlpRules: [{ match: "--print", stdout: `${host.address}\n{}\n` }],
-    library: libraryText([playlist("Bench", songs)]),
-  });
-  await openFrame(page, server.address);
-  await playPlaylist(page, "Bench");
-  await hearing(page, songs[0]!.id);
-  await page.evaluate(() => (document.querySelector("audio")!.muted = true));
+test(
+  "a prepared next song starts about as fast as a file on disk",
+  async ({ page, mervo }) => {
+    const songs = Array.from({ length: runs + 2 }, (_, n) => song(n + 1, inject("thumbnailBase")));
+    const references = Array.from({ length: runs + 1 }, (_, n) => videoId(100 + n));
+    const swapped = Array.from({ length: runs + 1 }, (_, n) => videoId(200 + n));
+    const server = await mervo({
+      extraCACerts: host.authority,
+      ytDlpRules: [{ match: "--print", stdout: `${host.address}\n{}\n` }],
+      library: libraryText([playlist("Bench", songs)]),
+    });
+    await openFrame(page, server.address);
+    await playPlaylist(page, "Bench");
+    await hearing(page, songs[0]!.id);
+    await page.evaluate(() => (document.querySelector("audio")!.muted = true));
 
-  // The reference files hold the very bytes the route serves for a stream.
-  const bytes = await (await page.request.get(`${server.origin}/audio/${songs[0]!.id}`)).body();
-  for (const id of [...references, ...swapped]) writeFileSync(join(server.dataDir, "audio", `${id}.m4a`), bytes);
-  await startSwapping(page, swapped[0]!);
+    // The reference files hold the very bytes the route serves for a stream.
+    const bytes = await (await page.request.get(`${server.origin}/audio/${songs[0]!.id}`)).body();
+    for (const id of [...references, ...swapped]) writeFileSync(join(server.dataDir, "audio", `${id}.m4a`), bytes);
+    await startSwapping(page, swapped[0]!);
 
-  const player: number[] = [];
-  const named: number[] = [];
-  const bare: number[] = [];
-  const swap: number[] = [];
-  // Prepared means loaded: the route answers once the stream is in memory.
-  const loaded = (id: string) =>
-    page.request.get(`${server.origin}/audio/${id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
-  const measures = [
-    async (run: number) => {
-      const times = await timeNext(page);
-      player.push(times.playing);
-      named.push(times.named);
-      // Once it plays, the page prepares the song after it: the next turn
-      // waits until that load is done, rather than share the machine with
-      // its fetch and remux.
-      await loaded(songs[run + 2]!.id);
-    },
-    (run: number) => timeBare(page, references[run]!).then((value) => bare.push(value)),
-    (run: number) => timeBareSwap(page, swapped[run + 1]!).then((value) => swap.push(value)),
-  ];
-  // Each player turn waits for the song after its own; the first is here.
-  await loaded(songs[1]!.id);
-  for (let run = 0; run < runs; run++) {
-    // Each run starts with a different one of the three.
-    for (let turn = 0; turn < measures.length; turn++) {
-      await settled(page);
-      await measures[(run + turn) % measures.length]!(run);
+    const player: number[] = [];
+    const named: number[] = [];
+    const bare: number[] = [];
+    const swap: number[] = [];
+    // Prepared means loaded: the route answers once the stream is in memory.
+    const loaded = (id: string) =>
+      page.request.get(`${server.origin}/audio/${id}`, { headers: { Range: "bytes=0-0" }, timeout: loadTimeout });
+    const measures = [
+      async (run: number) => {
+        const times = await timeNext(page);
+        player.push(times.playing);
+        named.push(times.named);
+        // Once it plays, the page prepares the song after it: the next turn
+        // waits until that load is done, rather than share the machine with
+        // its fetch and remux.
+        await loaded(songs[run + 2]!.id);
+      },
+      (run: number) => timeBare(page, references[run]!).then((value) => bare.push(value)),
+      (run: number) => timeBareSwap(page, swapped[run + 1]!).then((value) => swap.push(value)),
+    ];
+    // Each player turn waits for the song after its own; the first is here.
+    await loaded(songs[1]!.id);
+    for (let run = 0; run < runs; run++) {
+      // Each run starts with a different one of the three.
+      for (let turn = 0; turn < measures.length; turn++) {
+        await settled(page);
+        await measures[(run + turn) % measures.length]!(run);
+      }
     }
-  }
-  const per = (reference: number[]) => player.map((value, n) => value / reference[n]!);
-  console.log(
-    [
-      `Next to playing, prepared song, ${runs} runs:`,
-      summary("player", player),
-      summary("bare, swapped", swap),
-      summary("bare, new", bare),
-      "player / bare element doing the same work (pointed at the next song while playing), per run (target <= 1.1x):",
-      ratioLine("", per(swap)),
-      "player / a new bare element, per run:",
-      ratioLine("", per(bare)),
-      "Next to the bar naming the new song:",
-      summary("player", named),
-    ].join("\n"),
-  );
-}, runs * 2 * loadTimeout);
-
+    const per = (reference: number[]) => player.map((value, n) => value / reference[n]!);
+    console.log(
+      [
+        `Next to playing, prepared song, ${runs} runs:`,
+        summary("player", player),
+        summary("bare, swapped", swap),
+        summary("bare, new", bare),
+        "player / bare element doing the same work (pointed at the next song while playing), per run (target <= 1.1x):",
+        ratioLine("", per(swap)),
+        "player / a new bare element, per run:",
+        ratioLine("", per(bare)),
+        "Next to the bar naming the new song:",
+        summary("player", named),
+      ].join("\n"),
+    );
+  },
+  runs * 2 * loadTimeout,
+);
 
 const unpreparedRuns = Number(process.env.BENCH_UNPREPARED_RUNS ?? 1);
 /** How many times real time the slow host sends at. */
@@ -200,10 +203,14 @@ async function timePlay(page: Page): Promise<{ time: number; outcome: string }> 
     const w = window as unknown as { clickedAt?: number; endedAt?: number; outcome?: string };
     w.clickedAt = w.endedAt = w.outcome = undefined;
     document.addEventListener("click", () => (w.clickedAt ??= performance.now()), { capture: true, once: true });
-    document.addEventListener("playing", () => {
-      w.endedAt ??= performance.now();
-      w.outcome ??= "playing";
-    }, { capture: true, once: true });
+    document.addEventListener(
+      "playing",
+      () => {
+        w.endedAt ??= performance.now();
+        w.outcome ??= "playing";
+      },
+      { capture: true, once: true },
+    );
     new MutationObserver((_, observer) => {
       const notice = document.querySelector("[role=alert]")?.textContent;
       if (!notice) return;
@@ -216,7 +223,9 @@ async function timePlay(page: Page): Promise<{ time: number; outcome: string }> 
   const ended = await page.waitForFunction(
     () => {
       const w = window as unknown as { clickedAt?: number; endedAt?: number; outcome?: string };
-      return w.endedAt !== undefined && w.clickedAt !== undefined && { time: w.endedAt - w.clickedAt, outcome: w.outcome };
+      return (
+        w.endedAt !== undefined && w.clickedAt !== undefined && { time: w.endedAt - w.clickedAt, outcome: w.outcome }
+      );
     },
     null,
     { timeout: slowLoad },
@@ -224,27 +233,31 @@ async function timePlay(page: Page): Promise<{ time: number; outcome: string }> 
   return (await ended.jsonValue()) as { time: number; outcome: string };
 }
 
-test("an unprepared song waits for its whole stream", async ({ page, mervo }) => {
-  const slow = await startStreamHost(240, { pace });
-  try {
-    const songs = Array.from({ length: unpreparedRuns }, (_, n) => song(500 + n, inject("thumbnailBase")));
-    const server = await mervo({
-      extraCACerts: slow.authority,
-      ytDlpRules: [{ match: "--print", stdout: `${slow.address}\n{}\n` }],
-      library: libraryText(songs.map((one, n) => playlist(`Unprepared ${n + 1}`, [one]))),
-    });
-    await openFrame(page, server.address);
-    const runs: { time: number; outcome: string }[] = [];
-    for (let run = 0; run < unpreparedRuns; run++) {
-      await playlistEntry(page, `Unprepared ${run + 1}`).click();
-      runs.push(await timePlay(page));
-      await page.evaluate(() => document.querySelector("audio")?.pause());
+test(
+  "an unprepared song waits for its whole stream",
+  async ({ page, mervo }) => {
+    const slow = await startStreamHost(240, { pace });
+    try {
+      const songs = Array.from({ length: unpreparedRuns }, (_, n) => song(500 + n, inject("thumbnailBase")));
+      const server = await mervo({
+        extraCACerts: slow.authority,
+        ytDlpRules: [{ match: "--print", stdout: `${slow.address}\n{}\n` }],
+        library: libraryText(songs.map((one, n) => playlist(`Unprepared ${n + 1}`, [one]))),
+      });
+      await openFrame(page, server.address);
+      const runs: { time: number; outcome: string }[] = [];
+      for (let run = 0; run < unpreparedRuns; run++) {
+        await playlistEntry(page, `Unprepared ${run + 1}`).click();
+        runs.push(await timePlay(page));
+        await page.evaluate(() => document.querySelector("audio")?.pause());
+      }
+      console.log(
+        `Play to playing, unprepared 4-minute song sent at ${pace}x real time (${(240 / pace).toFixed(0)} s to arrive):\n` +
+          runs.map(({ time, outcome }) => `  ${ms(time)}: ${outcome}`).join("\n"),
+      );
+    } finally {
+      await slow.close();
     }
-    console.log(
-      `Play to playing, unprepared 4-minute song sent at ${pace}x real time (${(240 / pace).toFixed(0)} s to arrive):\n` +
-        runs.map(({ time, outcome }) => `  ${ms(time)}: ${outcome}`).join("\n"),
-    );
-  } finally {
-    await slow.close();
-  }
-}, unpreparedRuns * slowLoad + loadTimeout);
+  },
+  unpreparedRuns * slowLoad + loadTimeout,
+);

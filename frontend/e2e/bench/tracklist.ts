@@ -89,7 +89,9 @@ async function usedHeapMB(page: Page): Promise<number> {
 
 async function measure(page: Page, name: string): Promise<Figures> {
   const note = (step: string) => process.env.BENCH_TRACE && console.error(`${name}: ${step}`);
-  await sidebar(page).getByRole("button", { name: /^Listen now/ }).click();
+  await sidebar(page)
+    .getByRole("button", { name: /^Listen now/ })
+    .click();
   await page.getByText(/^Good /).waitFor();
   note("home");
   const firstRows = await openPlaylist(page, name);
@@ -97,7 +99,10 @@ async function measure(page: Page, name: string): Promise<Figures> {
   // Lets the entrance of the first rows end, as a person would see it.
   await page.evaluate(() =>
     Promise.allSettled(
-      document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished),
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished),
     ),
   );
   note("settled");
@@ -114,7 +119,10 @@ const spread = (values: number[], digits: number, unit = "") =>
 test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ page, mervo }) => {
   const images = inject("thumbnailBase");
   const playlists = lists.map(({ name, songs }) =>
-    playlist(name, Array.from({ length: songs }, (_, n) => song(n + 1, images))),
+    playlist(
+      name,
+      Array.from({ length: songs }, (_, n) => song(n + 1, images)),
+    ),
   );
   const server = await mervo({ library: libraryText(playlists) });
   // Without the entrances, to tell their share of a frame apart.
@@ -126,7 +134,14 @@ test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ pag
   const ratios = (key: keyof Figures) => large.map((figure, i) => figure[key] / small[i]![key]);
   const rows = (key: keyof Figures, label: string, unit: string, digits: number) => [
     `${label}:`,
-    ...lists.map(({ name }, i) => `  ${name}: ${spread(figures[i]!.map((f) => f[key]), digits, unit)}`),
+    ...lists.map(
+      ({ name }, i) =>
+        `  ${name}: ${spread(
+          figures[i]!.map((f) => f[key]),
+          digits,
+          unit,
+        )}`,
+    ),
     `  ratio 10,000 / 100: ${spread(ratios(key), 2)}`,
   ];
   console.log(
@@ -134,7 +149,12 @@ test("track list: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ pag
       "",
       `track list benchmark, ${turns} turns, alternating (targets: first rows within 1.2x, p95 frame <= 16.7 ms):`,
       ...rows("firstRows", "opening the view to the first rows drawn", " ms", 1),
-      ...rows("idleFrameP95", `frame interval of the open view left still for ${scrollFrames} frames, p95 (this machine's floor)`, " ms", 1),
+      ...rows(
+        "idleFrameP95",
+        `frame interval of the open view left still for ${scrollFrames} frames, p95 (this machine's floor)`,
+        " ms",
+        1,
+      ),
       ...rows("frameP95", `frame interval while scrolling top to bottom in ${scrollFrames} frames, p95`, " ms", 1),
       ...rows("heapMB", "JS heap after the scroll (both playlists are in the store in every turn)", " MB", 1),
       "",

@@ -76,8 +76,16 @@ const spread = (values: number[], digits: number, unit = "") =>
 
 test("up next: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ page, mervo }) => {
   const images = inject("thumbnailBase");
-  const playlists = lists.map(({ name, songs }) => playlist(name, Array.from({ length: songs }, (_, n) => song(n + 1, images))));
-  const server = await mervo({ library: libraryText(playlists), ytDlpRules: [{ match: "--print", delay: 3600, exit: 1 }] });
+  const playlists = lists.map(({ name, songs }) =>
+    playlist(
+      name,
+      Array.from({ length: songs }, (_, n) => song(n + 1, images)),
+    ),
+  );
+  const server = await mervo({
+    library: libraryText(playlists),
+    ytDlpRules: [{ match: "--print", delay: 3600, exit: 1 }],
+  });
   await page.emulateMedia({ reducedMotion: "reduce" });
   await page.goto(server.address);
   await sidebar(page).waitFor();
@@ -85,8 +93,22 @@ test("up next: 10,000 songs beside 100", { timeout: 1_800_000 }, async ({ page, 
   const [small, large] = figures;
   const rows = (key: keyof Figures, label: string) => [
     `${label}:`,
-    ...lists.map(({ songs }, i) => `  ${songs} songs: ${spread(figures[i]!.map((f) => f[key]), 1, " ms")}`),
-    ...(key === "firstRows" ? [`  ratio 10,000 / 100: ${spread(large.map((f, i) => f[key] / small[i]![key]), 2)}`] : []),
+    ...lists.map(
+      ({ songs }, i) =>
+        `  ${songs} songs: ${spread(
+          figures[i]!.map((f) => f[key]),
+          1,
+          " ms",
+        )}`,
+    ),
+    ...(key === "firstRows"
+      ? [
+          `  ratio 10,000 / 100: ${spread(
+            large.map((f, i) => f[key] / small[i]![key]),
+            2,
+          )}`,
+        ]
+      : []),
   ];
   console.log(
     [

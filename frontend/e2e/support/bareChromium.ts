@@ -74,8 +74,15 @@ export class BareChromium {
         browserContextId,
         ...size,
       });
-      const { sessionId } = await this.send<{ sessionId: string }>("Target.attachToTarget", { targetId, flatten: true });
-      await this.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: 1, mobile: false }, sessionId);
+      const { sessionId } = await this.send<{ sessionId: string }>("Target.attachToTarget", {
+        targetId,
+        flatten: true,
+      });
+      await this.send(
+        "Emulation.setDeviceMetricsOverride",
+        { ...size, deviceScaleFactor: 1, mobile: false },
+        sessionId,
+      );
       await this.send("Page.enable", {}, sessionId);
       await this.send("Page.addScriptToEvaluateOnNewDocument", { source: initScript }, sessionId);
       await this.send("Page.navigate", { url: address }, sessionId);

@@ -52,7 +52,10 @@ function watchPage(page: Page): PageTrouble {
 }
 
 function fileName(testName: string): string {
-  return testName.replace(/[^\w-]+/g, "-").replace(/^-|-$/g, "").slice(0, 120);
+  return testName
+    .replace(/[^\w-]+/g, "-")
+    .replace(/^-|-$/g, "")
+    .slice(0, 120);
 }
 
 export const test = base.extend<Fixtures>({

@@ -83,7 +83,11 @@ function prepareHome(options: MervoOptions): { home: string; dataDir: string } {
 
 /** The lines of a log file; none while it does not exist yet. */
 function lines(file: string): string[] {
-  return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter((line) => line !== "") : [];
+  return existsSync(file)
+    ? readFileSync(file, "utf8")
+        .split("\n")
+        .filter((line) => line !== "")
+    : [];
 }
 
 function exited(child: ChildProcess): Promise<void> {

@@ -50,17 +50,33 @@ export async function hearing(page: Page, id: string, seconds = 0.3): Promise<vo
 
 /** Moves a range slider the way a person does, through its input event. */
 export async function moveSlider(page: Page, name: string, value: number): Promise<void> {
-  await page.getByRole("slider", { name }).first().evaluate((slider, value) => {
-    const input = slider as HTMLInputElement;
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, String(value));
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  }, value);
+  await page
+    .getByRole("slider", { name })
+    .first()
+    .evaluate((slider, value) => {
+      const input = slider as HTMLInputElement;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, String(value));
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }, value);
 }
 
 /** A real song file of the given length, made by ffmpeg. */
 export function songFile(seconds: number): string {
   const file = join(mkdtempSync(join(tmpdir(), "mervo-song-")), "song.m4a");
-  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
-    "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", file]);
+  execFileSync("ffmpeg", [
+    "-v",
+    "error",
+    "-f",
+    "lavfi",
+    "-i",
+    `sine=frequency=440:duration=${seconds}`,
+    "-c:a",
+    "aac",
+    "-b:a",
+    "96k",
+    "-movflags",
+    "+faststart",
+    file,
+  ]);
   return file;
 }

@@ -33,4 +33,8 @@ export function matchRules(found: number[], delay = 0): YtDlpRule[] {
 }
 
 /** Downloads succeed, writing a few bytes as the song's file. */
-export const downloadRule = (delay = 0): YtDlpRule => ({ match: "bestaudio", write_output: "audio", ...(delay > 0 && { delay }) });
+export const downloadRule = (delay = 0): YtDlpRule => ({
+  match: "bestaudio",
+  write_output: "audio",
+  ...(delay > 0 && { delay }),
+});

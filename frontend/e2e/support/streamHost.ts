@@ -23,11 +23,38 @@ export interface StreamHost {
 export function makeCertificates(folder: string): void {
   const openssl = (args: string[]) => execFileSync("openssl", args, { cwd: folder, stdio: "ignore" });
   const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
-  openssl(["req", "-x509", ...ec, "-days", "2", "-subj", "/CN=Mervo test authority", "-keyout", "ca.key", "-out", "ca.pem"]);
+  openssl([
+    "req",
+    "-x509",
+    ...ec,
+    "-days",
+    "2",
+    "-subj",
+    "/CN=Mervo test authority",
+    "-keyout",
+    "ca.key",
+    "-out",
+    "ca.pem",
+  ]);
   openssl(["req", ...ec, "-subj", "/CN=127.0.0.1", "-keyout", "host.key", "-out", "host.csr"]);
   execFileSync("sh", ["-c", "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost' > host.ext"], { cwd: folder });
-  openssl(["x509", "-req", "-in", "host.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
-    "-extfile", "host.ext", "-out", "host.pem"]);
+  openssl([
+    "x509",
+    "-req",
+    "-in",
+    "host.csr",
+    "-CA",
+    "ca.pem",
+    "-CAkey",
+    "ca.key",
+    "-CAcreateserial",
+    "-days",
+    "2",
+    "-extfile",
+    "host.ext",
+    "-out",
+    "host.pem",
+  ]);
 }
 
 /** Audio of the given length (a multiple of 30 seconds) as the service sends
@@ -36,9 +63,34 @@ export function makeCertificates(folder: string): void {
  * stream costs little to make. */
 function makeStream(folder: string, seconds: number, bitrate: string): Buffer {
   const ffmpeg = (args: string[]) => execFileSync("ffmpeg", ["-v", "error", "-y", ...args], { cwd: folder });
-  const fragmented = ["-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000", "-f", "mp4"];
-  const indexed = ["-movflags", "+frag_keyframe+default_base_moof+global_sidx+dash", "-frag_duration", "10000000", "-f", "mp4"];
-  ffmpeg(["-f", "lavfi", "-i", "anoisesrc=d=30:c=pink:a=0.1", "-c:a", "aac", "-b:a", bitrate, ...fragmented, "part.m4a"]);
+  const fragmented = [
+    "-movflags",
+    "+frag_keyframe+empty_moov+default_base_moof",
+    "-frag_duration",
+    "1000000",
+    "-f",
+    "mp4",
+  ];
+  const indexed = [
+    "-movflags",
+    "+frag_keyframe+default_base_moof+global_sidx+dash",
+    "-frag_duration",
+    "10000000",
+    "-f",
+    "mp4",
+  ];
+  ffmpeg([
+    "-f",
+    "lavfi",
+    "-i",
+    "anoisesrc=d=30:c=pink:a=0.1",
+    "-c:a",
+    "aac",
+    "-b:a",
+    bitrate,
+    ...fragmented,
+    "part.m4a",
+  ]);
   ffmpeg(["-stream_loop", String(seconds / 30 - 1), "-i", "part.m4a", "-c", "copy", ...indexed, "stream.m4a"]);
   return readFileSync(join(folder, "stream.m4a"));
 }
@@ -98,10 +150,14 @@ export async function startStreamHost(
         return;
       }
       const start = rangeStart(request.headers.range, stream.length);
-      const head: Record<string, string | number> = { "Content-Type": "audio/mp4", "Content-Length": stream.length - start };
+      const head: Record<string, string | number> = {
+        "Content-Type": "audio/mp4",
+        "Content-Length": stream.length - start,
+      };
       if (start > 0) head["Content-Range"] = `bytes ${start}-${stream.length - 1}/${stream.length}`;
       response.writeHead(start > 0 ? 206 : 200, head);
-      const body = options.failAfter === undefined ? stream.subarray(start) : stream.subarray(start, start + options.failAfter);
+      const body =
+        options.failAfter === undefined ? stream.subarray(start) : stream.subarray(start, start + options.failAfter);
       const ending = options.failAfter === undefined ? () => {} : () => response.destroy();
       if (options.pace) sendPaced(response, body, (stream.length / seconds) * options.pace, ending);
       else response.end(body, ending);

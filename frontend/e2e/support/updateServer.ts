@@ -38,11 +38,17 @@ function signed(folder: string, bytes: string): string {
 export async function startUpdateServer(release: ReleaseOptions): Promise<UpdateHost> {
   const folder = mkdtempSync(join(tmpdir(), "mervo-update-host-"));
   makeCertificates(folder);
-  execFileSync("openssl", ["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", "release-key.pem"], {
-    cwd: folder,
-    stdio: "ignore",
-  });
-  const publicKey = execFileSync(signRelease, ["--public-key", join(folder, "release-key.pem")], { encoding: "utf8" }).trim();
+  execFileSync(
+    "openssl",
+    ["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", "release-key.pem"],
+    {
+      cwd: folder,
+      stdio: "ignore",
+    },
+  );
+  const publicKey = execFileSync(signRelease, ["--public-key", join(folder, "release-key.pem")], {
+    encoding: "utf8",
+  }).trim();
   const signature = signed(folder, release.badSignature ? `${release.executable}tampered` : release.executable);
   const answers: Record<string, string> = {
     "/manifest": JSON.stringify({ version: release.version }),

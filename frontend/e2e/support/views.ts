@@ -18,7 +18,13 @@ export function searchRule(songs: Song[]): YtDlpRule {
 /** A found song as the backend builds it from a search line. */
 export function foundSong(n: number, thumbnailBase: string): Song {
   const id = videoId(n);
-  return { id, title: `Mood song ${n}`, artist: `Band ${n}`, duration: 150 + n, image: `${thumbnailBase}/vi/${id}/hqdefault.jpg` };
+  return {
+    id,
+    title: `Mood song ${n}`,
+    artist: `Band ${n}`,
+    duration: 150 + n,
+    image: `${thumbnailBase}/vi/${id}/hqdefault.jpg`,
+  };
 }
 
 /** Downloads that write a small file, or fail for the given ids. */
@@ -50,9 +56,7 @@ export const trackRow = (page: Page, title: string) => trackRows(page).filter({ 
 
 /** Titles of the rows drawn, in order. */
 export async function rowTitles(page: Page): Promise<string[]> {
-  return trackRows(page).evaluateAll((rows) =>
-    rows.map((row) => row.querySelector(".font-medium")?.textContent ?? ""),
-  );
+  return trackRows(page).evaluateAll((rows) => rows.map((row) => row.querySelector(".font-medium")?.textContent ?? ""));
 }
 
 /** Saves a screenshot under test-results/views/, with entrances ended and

@@ -20,9 +20,24 @@ describe("Backdrop", () => {
   });
 
   test.each([
-    ["a wide image in a tall box", { width: 200, height: 100 }, { width: 50, height: 100 }, { x: -75, y: 0, width: 200, height: 100 }],
-    ["a tall image in a wide box", { width: 100, height: 200 }, { width: 160, height: 100 }, { x: 0, y: -110, width: 160, height: 320 }],
-    ["a small image of the box's shape", { width: 16, height: 9 }, { width: 160, height: 90 }, { x: 0, y: 0, width: 160, height: 90 }],
+    [
+      "a wide image in a tall box",
+      { width: 200, height: 100 },
+      { width: 50, height: 100 },
+      { x: -75, y: 0, width: 200, height: 100 },
+    ],
+    [
+      "a tall image in a wide box",
+      { width: 100, height: 200 },
+      { width: 160, height: 100 },
+      { x: 0, y: -110, width: 160, height: 320 },
+    ],
+    [
+      "a small image of the box's shape",
+      { width: 16, height: 9 },
+      { width: 160, height: 90 },
+      { x: 0, y: 0, width: 160, height: 90 },
+    ],
   ])("draws %s to cover it, centred", (_, image, box, rect) => {
     expect(coverRect(image, box)).toEqual(rect);
   });

@@ -72,7 +72,7 @@ export function Backdrop() {
       {/* The fade runs on a wrapper: on the blurred artwork itself it would
           have the compositor blur it again for every frame of the fade. */}
       {artwork && (
-        <div key={artwork} className="absolute inset-0 animate-in fade-in duration-[1600ms]">
+        <div key={artwork} className="absolute inset-0 animate-in duration-[1600ms] fade-in">
           <BlurredArtwork src={artwork} />
         </div>
       )}

@@ -11,7 +11,7 @@ export function Checkbox({ className, ...props }: Omit<ComponentProps<"input">, 
       <input
         type="checkbox"
         {...props}
-        className="peer size-4 cursor-pointer appearance-none rounded-[5px] bg-white/4 ring-1 ring-white/25 ring-inset transition duration-300 ease-spring hover:ring-white/45 checked:bg-primary checked:ring-primary"
+        className="peer size-4 cursor-pointer appearance-none rounded-[5px] bg-white/4 ring-1 ring-white/25 transition duration-300 ease-spring ring-inset checked:bg-primary checked:ring-primary hover:ring-white/45"
       />
       <Check
         aria-hidden

@@ -12,7 +12,11 @@ function Cover({ src }: { src: string }) {
 
 /** A playlist's cover: a placeholder, one image, or a 2 × 2 grid. The
  * placeholder's icon sits in the middle unless `iconClassName` moves it. */
-export function CoverMosaic({ images, className, iconClassName }: {
+export function CoverMosaic({
+  images,
+  className,
+  iconClassName,
+}: {
   images: readonly string[];
   className?: string;
   iconClassName?: string;

@@ -16,8 +16,17 @@ export function MenuContent({ sideOffset = 4, ...props }: ComponentProps<typeof 
   );
 }
 
-export function MenuItem({ destructive = false, ...props }: ComponentProps<typeof DropdownMenu.Item> & { destructive?: boolean }) {
-  return <DropdownMenu.Item data-slot="dropdown-menu-item" data-variant={destructive ? "destructive" : undefined} {...props} />;
+export function MenuItem({
+  destructive = false,
+  ...props
+}: ComponentProps<typeof DropdownMenu.Item> & { destructive?: boolean }) {
+  return (
+    <DropdownMenu.Item
+      data-slot="dropdown-menu-item"
+      data-variant={destructive ? "destructive" : undefined}
+      {...props}
+    />
+  );
 }
 
 export function MenuSubTrigger({ children, ...props }: ComponentProps<typeof DropdownMenu.SubTrigger>) {

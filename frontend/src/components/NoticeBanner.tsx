@@ -29,15 +29,15 @@ export function NoticeBanner() {
   return createPortal(
     <div
       {...{ [noticeLayerAttribute]: "" }}
-      className={cn(layers.notice, "no-drag pointer-events-none fixed inset-x-0 top-6 flex justify-center px-4")}
+      className={cn(layers.notice, "pointer-events-none fixed inset-x-0 top-6 flex justify-center px-4 no-drag")}
     >
       {notice && (
         <div
           role="alert"
-          className="pointer-events-auto flex w-full max-w-xl items-start gap-3 rounded-2xl bg-[#2a1512]/90 px-4 py-3 text-sm shadow-[0_24px_60px_-12px_#00000099] ring-1 ring-destructive/30 backdrop-blur-xl select-text animate-in fade-in slide-in-from-top-3 duration-500 ease-spring"
+          className="pointer-events-auto flex w-full max-w-xl animate-in items-start gap-3 rounded-2xl bg-[#2a1512]/90 px-4 py-3 text-sm shadow-[0_24px_60px_-12px_#00000099] ring-1 ring-destructive/30 backdrop-blur-xl duration-500 ease-spring select-text fade-in slide-in-from-top-3"
         >
           <CircleAlert aria-hidden className="size-5 shrink-0 text-destructive" />
-          <p className="min-w-0 flex-1 break-words [overflow-wrap:anywhere]">{notice}</p>
+          <p className="min-w-0 flex-1 [overflow-wrap:anywhere] break-words">{notice}</p>
           <button
             type="button"
             aria-label="Dismiss"

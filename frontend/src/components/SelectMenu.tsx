@@ -33,7 +33,7 @@ export function SelectMenu({ label, value, choices, onChange, className }: Selec
         <DropdownMenu.Trigger
           id={triggerId}
           aria-labelledby={`${labelId} ${triggerId}`}
-          className="flex cursor-pointer items-center gap-1 rounded-md text-right text-white outline-none transition hover:text-primary focus-visible:outline-2 data-[state=open]:text-primary"
+          className="flex cursor-pointer items-center gap-1 rounded-md text-right text-white transition outline-none hover:text-primary focus-visible:outline-2 data-[state=open]:text-primary"
         >
           {current?.label ?? value}
           <ChevronDown aria-hidden className="size-3 opacity-70" />

@@ -72,8 +72,14 @@ describe("AppRoot", () => {
   });
 
   test.each([
-    ["a failing tool check shows the frame", (b: Awaited<ReturnType<typeof freshPage>>["backend"]) => b.MissingTools.mockRejectedValue("boom")],
-    ["a failing library load shows an empty frame", (b: Awaited<ReturnType<typeof freshPage>>["backend"]) => b.LoadLibrary.mockRejectedValue("unreadable")],
+    [
+      "a failing tool check shows the frame",
+      (b: Awaited<ReturnType<typeof freshPage>>["backend"]) => b.MissingTools.mockRejectedValue("boom"),
+    ],
+    [
+      "a failing library load shows an empty frame",
+      (b: Awaited<ReturnType<typeof freshPage>>["backend"]) => b.LoadLibrary.mockRejectedValue("unreadable"),
+    ],
   ])("%s", async (_, arrange) => {
     const { backend, AppRoot } = await freshPage();
     arrange(backend);

@@ -19,12 +19,12 @@ import { ViewArea } from "./ViewArea";
 export function MainFrame() {
   const { player } = useFrameSlots();
   return (
-    <div className="grain drag-region relative h-full text-foreground">
+    <div className="grain relative h-full text-foreground drag-region">
       <Backdrop />
       <LibraryDragAndDrop>
         <div className="grid h-full grid-cols-[16rem_minmax(0,1fr)] gap-3 p-3">
           <Sidebar />
-          <main className="no-drag relative min-h-0 min-w-0 rounded-[1.75rem] bg-black/25 ring-1 ring-white/6">
+          <main className="relative min-h-0 min-w-0 rounded-[1.75rem] bg-black/25 ring-1 ring-white/6 no-drag">
             <ViewArea />
             <Slot component={player} />
           </main>

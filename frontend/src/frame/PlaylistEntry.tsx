@@ -57,7 +57,10 @@ export const PlaylistEntry = memo(function PlaylistEntry(props: PlaylistEntryPro
   const { playlist, position, onMove, progress, active, onOpen } = props;
   const subject = (): DragSubject => ({ kind: "playlist", playlistId: playlist.id, position });
   const drag = useDraggable({ id: `playlist/${playlist.id}`, data: { subject } });
-  const drop = useDroppable({ id: `playlist/${playlist.id}`, data: { kind: "playlist", playlistId: playlist.id, position } });
+  const drop = useDroppable({
+    id: `playlist/${playlist.id}`,
+    data: { kind: "playlist", playlistId: playlist.id, position },
+  });
   const hint = useDropHint(playlist.id, position, drop.isOver);
   const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (!event.altKey || (event.key !== "ArrowUp" && event.key !== "ArrowDown")) return;
@@ -87,7 +90,10 @@ export const PlaylistEntry = memo(function PlaylistEntry(props: PlaylistEntryPro
       {(hint === "above" || hint === "below") && (
         <span
           aria-hidden
-          className={cn("absolute inset-x-2 h-0.5 rounded-full bg-primary", hint === "above" ? "-top-px" : "-bottom-px")}
+          className={cn(
+            "absolute inset-x-2 h-0.5 rounded-full bg-primary",
+            hint === "above" ? "-top-px" : "-bottom-px",
+          )}
         />
       )}
       <CoverMosaic images={playlist.songs.map((song) => song.image)} className="size-10 rounded-xl" />

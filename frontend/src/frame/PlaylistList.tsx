@@ -35,14 +35,17 @@ export function PlaylistList({ playlists, importing, isCurrent, onOpen, empty }:
     overscan,
   });
   const [announcement, setAnnouncement] = useState("");
-  const move = useCallback((position: number, by: -1 | 1) => {
-    const { playlists: now, movePlaylists } = appStore.getState();
-    const to = position + by;
-    if (to < 0 || to >= now.length) return;
-    movePlaylists([position], to);
-    virtualizer.scrollToIndex(to);
-    setAnnouncement(`Moved "${now[position]!.name}" to position ${to + 1} of ${now.length}.`);
-  }, [virtualizer]);
+  const move = useCallback(
+    (position: number, by: -1 | 1) => {
+      const { playlists: now, movePlaylists } = appStore.getState();
+      const to = position + by;
+      if (to < 0 || to >= now.length) return;
+      movePlaylists([position], to);
+      virtualizer.scrollToIndex(to);
+      setAnnouncement(`Moved "${now[position]!.name}" to position ${to + 1} of ${now.length}.`);
+    },
+    [virtualizer],
+  );
 
   return (
     <nav ref={scroller} aria-label="Playlists" className="-mx-1 min-h-0 flex-1 overflow-y-auto px-1">

@@ -14,7 +14,17 @@ const navigation: { label: string; icon: LucideIcon; view: View; counted?: boole
 const setView = (view: View) => appStore.getState().setView(view);
 const openPlaylist = (id: string) => setView({ kind: "playlist", id });
 
-function HeadingButton({ icon: Icon, label, tooltip, onClick }: { icon: LucideIcon; label: string; tooltip: string; onClick: () => void }) {
+function HeadingButton({
+  icon: Icon,
+  label,
+  tooltip,
+  onClick,
+}: {
+  icon: LucideIcon;
+  label: string;
+  tooltip: string;
+  onClick: () => void;
+}) {
   return (
     <button
       type="button"
@@ -67,8 +77,11 @@ export function Sidebar() {
   const openExportHelp = () => setExportHelpOpen(true);
 
   return (
-    <aside aria-label="Library" className="no-drag flex min-h-0 min-w-0 flex-col rounded-[1.75rem] bg-white/3 p-3 ring-1 ring-white/6">
-      <div className="drag-region px-3 pt-11 pb-6">
+    <aside
+      aria-label="Library"
+      className="flex min-h-0 min-w-0 flex-col rounded-[1.75rem] bg-white/3 p-3 ring-1 ring-white/6 no-drag"
+    >
+      <div className="px-3 pt-11 pb-6 drag-region">
         <span className="font-serif text-[2rem] leading-none tracking-tight italic">
           mervo<span className="text-primary not-italic">.</span>
         </span>
@@ -90,7 +103,12 @@ export function Sidebar() {
       <div className="mt-8 mb-2 flex items-center justify-between pl-3">
         <h2 className="eyebrow">Playlists</h2>
         <div className="flex gap-1.5">
-          <HeadingButton icon={Import} label="Import Spotify playlists" tooltip="Import Spotify playlists (CSV)" onClick={openExportHelp} />
+          <HeadingButton
+            icon={Import}
+            label="Import Spotify playlists"
+            tooltip="Import Spotify playlists (CSV)"
+            onClick={openExportHelp}
+          />
           <HeadingButton icon={Plus} label="Create playlist" tooltip="Create playlist" onClick={openNewPlaylist} />
         </div>
       </div>

@@ -21,7 +21,11 @@ export function CheckMatchesSection({ playlistId }: { playlistId: string }) {
             key={`${entry.song.id}:${occurrence}`}
             title={entry.track.title}
             artist={entry.track.artist}
-            detail={<span className="max-w-[40%] truncate text-xs text-primary/80">{entry.doubts.map(doubtText).join(" · ")}</span>}
+            detail={
+              <span className="max-w-[40%] truncate text-xs text-primary/80">
+                {entry.doubts.map(doubtText).join(" · ")}
+              </span>
+            }
           >
             <ReviewButton icon={Check} aria-label={`Keep ${name}`} onClick={() => keepMatch(playlistId, entry)}>
               Keep

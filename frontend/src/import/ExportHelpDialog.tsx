@@ -17,7 +17,9 @@ export function ExportHelpDialog({ open, onOpenChange }: DialogSlotProps) {
     <DialogFrame open={open} onClose={() => onOpenChange(false)} className={`${dialogSurface} sm:max-w-md`}>
       <div className="grid gap-2 text-left">
         <p className="eyebrow">Import from Spotify</p>
-        <DialogTitle className="font-serif text-4xl leading-tight font-normal italic">First, export your playlists</DialogTitle>
+        <DialogTitle className="font-serif text-4xl leading-tight font-normal italic">
+          First, export your playlists
+        </DialogTitle>
         <DialogDescription className="text-sm text-muted-foreground">
           Open {exportToolHost}, log in with Spotify and click <span className="text-white">Export</span> next to each
           playlist (or <span className="text-white">Export All</span>). Then pick the downloaded CSV files here.

@@ -36,7 +36,12 @@ describe("previewTotals", () => {
   test.for([
     { case: "600 s of music is too little to measure", songs: [song("a", 600)], bytes: 10 ** 9, rate: 16500 },
     { case: "a disk usage of 0 is no measure", songs: [song("a", 601)], bytes: 0, rate: 16500 },
-    { case: "above 600 s with bytes on disk, the library's own rate", songs: [song("a", 500), song("b", 500)], bytes: 40000 * 1000, rate: 40000 },
+    {
+      case: "above 600 s with bytes on disk, the library's own rate",
+      songs: [song("a", 500), song("b", 500)],
+      bytes: 40000 * 1000,
+      rate: 40000,
+    },
   ])("$case", ({ songs, bytes, rate }) => {
     const totals = previewTotals([{ name: "P", tracks: tracks(0, 1, 100) }], songs, bytes);
     expect(totals.estimatedBytes).toBe(100 * rate);

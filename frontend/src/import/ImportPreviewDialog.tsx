@@ -21,7 +21,8 @@ const modeSentence: Record<PlayMode, string> = {
 };
 
 export function previewDescription(unique: number, total: number, mode: PlayMode): string {
-  const shared = total !== unique ? `${grouped(total - unique)} appear in more than one playlist and download once. ` : "";
+  const shared =
+    total !== unique ? `${grouped(total - unique)} appear in more than one playlist and download once. ` : "";
   return shared + modeSentence[mode];
 }
 
@@ -60,11 +61,21 @@ function useLeftOut(pending: ImportedPlaylist[] | null): [ReadonlySet<number>, (
   return [positions, toggle];
 }
 
-function PlaylistRow({ playlist, chosen, onToggle }: { playlist: ImportedPlaylist; chosen: boolean; onToggle: () => void }) {
+function PlaylistRow({
+  playlist,
+  chosen,
+  onToggle,
+}: {
+  playlist: ImportedPlaylist;
+  chosen: boolean;
+  onToggle: () => void;
+}) {
   return (
     <label className="flex h-11 cursor-pointer items-center gap-3 rounded-xl px-3 text-sm transition hover:bg-white/5">
       <Checkbox checked={chosen} onChange={onToggle} />
-      <span className={cn("min-w-0 flex-1 truncate", !chosen && "text-muted-foreground line-through")}>{playlist.name}</span>
+      <span className={cn("min-w-0 flex-1 truncate", !chosen && "text-muted-foreground line-through")}>
+        {playlist.name}
+      </span>
       <span className="text-xs text-muted-foreground tabular-nums">{formatCount(playlist.tracks.length)}</span>
     </label>
   );
@@ -119,11 +130,20 @@ function ImportPreview({ pending }: { pending: ImportedPlaylist[] | null }) {
       <div className="grid grid-cols-3 gap-2">
         <StatTile label="Tracks" value={grouped(totals.unique)} />
         <StatTile label="Playtime" value={formatPlaytime(totals.seconds)} />
-        <StatTile label="Est. size" value={formatEstimate(totals.estimatedBytes)} tooltip={sizeTooltip(totals.measured)} />
+        <StatTile
+          label="Est. size"
+          value={formatEstimate(totals.estimatedBytes)}
+          tooltip={sizeTooltip(totals.measured)}
+        />
       </div>
       <div role="group" aria-label="Playlists to import" className="-mx-3 max-h-64 overflow-y-auto">
         {playlists.map((playlist, position) => (
-          <PlaylistRow key={position} playlist={playlist} chosen={!leftOut.has(position)} onToggle={() => toggle(position)} />
+          <PlaylistRow
+            key={position}
+            playlist={playlist}
+            chosen={!leftOut.has(position)}
+            onToggle={() => toggle(position)}
+          />
         ))}
       </div>
       <div className="flex justify-end gap-2">

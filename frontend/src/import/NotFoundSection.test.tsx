@@ -49,7 +49,11 @@ test("Search searches for artist and title, then shows the results in the search
   fireEvent.click(screen.getByRole("button", { name: "Not found (2)" }));
   await act(async () => fireEvent.click(screen.getByRole("button", { name: "Search for Massive Attack – Teardrop" })));
   expect(mocked.Search).toHaveBeenCalledWith("Massive Attack Teardrop");
-  expect(appStore.getState()).toMatchObject({ view: { kind: "search" }, lastQuery: "Massive Attack Teardrop", results: found });
+  expect(appStore.getState()).toMatchObject({
+    view: { kind: "search" },
+    lastQuery: "Massive Attack Teardrop",
+    results: found,
+  });
 });
 
 test("a failing search says so", async () => {

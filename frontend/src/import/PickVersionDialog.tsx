@@ -12,7 +12,8 @@ import { versionsOf } from "./matchTrack";
 import { searchForTrack } from "./searchForTrack";
 import { closeVersionPicker, useVersionRequest } from "./versionPicker";
 
-type Answer = { kind: "waiting" } | { kind: "failed"; message: string } | { kind: "found"; candidates: TrackCandidates };
+type Answer =
+  { kind: "waiting" } | { kind: "failed"; message: string } | { kind: "found"; candidates: TrackCandidates };
 
 /** The candidates of the request's track, asked for when it changes. */
 function useCandidates(request: VersionRequest | null): Answer {
@@ -35,7 +36,9 @@ function useCandidates(request: VersionRequest | null): Answer {
 
 /** Best first; the search's order among equal scores. */
 const byScore = (candidates: readonly ScoredCandidate[]) =>
-  candidates.map((candidate, position) => ({ candidate, position })).sort((a, b) => a.candidate.score - b.candidate.score);
+  candidates
+    .map((candidate, position) => ({ candidate, position }))
+    .sort((a, b) => a.candidate.score - b.candidate.score);
 
 interface CandidateRowProps {
   candidate: ScoredCandidate;
@@ -54,7 +57,11 @@ function CandidateRow({ candidate, track, picked, current, onUse }: CandidateRow
       <span className="min-w-0 flex-1">
         <span className="flex items-center gap-2">
           <span className="truncate text-sm">{song.title}</span>
-          {picked && <span className="eyebrow shrink-0 rounded-full bg-white/6 px-2 py-0.5 text-white/70 ring-1 ring-white/10">Best match</span>}
+          {picked && (
+            <span className="eyebrow shrink-0 rounded-full bg-white/6 px-2 py-0.5 text-white/70 ring-1 ring-white/10">
+              Best match
+            </span>
+          )}
         </span>
         <span className="block truncate text-xs text-muted-foreground">
           {song.artist} · {formatDuration(song.duration)}
@@ -97,7 +104,8 @@ function Candidates({ request, answer }: { request: VersionRequest; answer: Answ
     );
   }
   const { candidates, chosen } = answer.candidates;
-  if (candidates.length === 0) return <p className="px-3 py-6 text-sm text-muted-foreground">The search found nothing.</p>;
+  if (candidates.length === 0)
+    return <p className="px-3 py-6 text-sm text-muted-foreground">The search found nothing.</p>;
   const use = (candidate: ScoredCandidate) => {
     chooseVersion(request, candidate.song);
     closeVersionPicker();
@@ -134,7 +142,9 @@ export function PickVersionDialog() {
         <>
           <div className="grid gap-2 text-left">
             <p className="eyebrow">{request.replacing ? "Pick another version" : "Pick a version"}</p>
-            <DialogTitle className="truncate font-serif text-4xl leading-tight font-normal italic">{request.track.title}</DialogTitle>
+            <DialogTitle className="truncate font-serif text-4xl leading-tight font-normal italic">
+              {request.track.title}
+            </DialogTitle>
             <DialogDescription className="text-sm text-muted-foreground">
               {request.track.artist} ·{" "}
               {request.track.duration > 0 ? `${formatDuration(request.track.duration)} long` : "no length known"}

@@ -26,7 +26,17 @@ export function ReviewButton({
 }
 
 /** One row of a review list: what the import was given, a detail, actions. */
-export function ReviewRow({ title, artist, detail, children }: { title: string; artist: string; detail: ReactNode; children: ReactNode }) {
+export function ReviewRow({
+  title,
+  artist,
+  detail,
+  children,
+}: {
+  title: string;
+  artist: string;
+  detail: ReactNode;
+  children: ReactNode;
+}) {
   return (
     <li className="flex min-h-12 items-center gap-4 rounded-xl px-3 py-1.5 text-sm hover:bg-white/4">
       <span className="min-w-0 flex-1">

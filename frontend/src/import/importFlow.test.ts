@@ -30,15 +30,31 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 function track(n: number, extra: Partial<Track> = {}): Track {
-  return { uri: `spotify:track:t${testNumber}-${n}`, title: `Title ${n}`, artist: `Artist ${n}`, duration: 100 + n, ...extra };
+  return {
+    uri: `spotify:track:t${testNumber}-${n}`,
+    title: `Title ${n}`,
+    artist: `Artist ${n}`,
+    duration: 100 + n,
+    ...extra,
+  };
 }
 
 function songFor(t: Track): Song {
-  return { id: `id${t.uri.slice(-8)}`.padEnd(11, "x"), title: t.title, artist: t.artist, duration: t.duration, image: "" };
+  return {
+    id: `id${t.uri.slice(-8)}`.padEnd(11, "x"),
+    title: t.title,
+    artist: t.artist,
+    duration: t.duration,
+    image: "",
+  };
 }
 
 function soleCandidate(song: Song): TrackCandidates {
-  return { candidates: [{ song, score: 0, lengthDifference: 0, variantWords: [], channelBonus: false }], chosen: 0, match: song };
+  return {
+    candidates: [{ song, score: 0, lengthDifference: 0, variantWords: [], channelBonus: false }],
+    chosen: 0,
+    match: song,
+  };
 }
 
 const playlistNamed = (name: string) => appStore.getState().playlists.find((p) => p.name === name)!;
@@ -76,7 +92,10 @@ describe("matchTrack", () => {
 test.for([
   { texts: [], notice: null },
   { texts: ["A – x"], notice: "Imported, but couldn't find 1 track: A – x" },
-  { texts: ["A – 1", "B – 2", "C – 3", "D – 4", "E – 5"], notice: "Imported, but couldn't find 5 tracks: A – 1, B – 2, C – 3, D – 4, E – 5" },
+  {
+    texts: ["A – 1", "B – 2", "C – 3", "D – 4", "E – 5"],
+    notice: "Imported, but couldn't find 5 tracks: A – 1, B – 2, C – 3, D – 4, E – 5",
+  },
   {
     texts: ["A – 1", "B – 2", "C – 3", "D – 4", "E – 5", "F – 6", "G – 7"],
     notice: "Imported, but couldn't find 7 tracks: A – 1, B – 2, C – 3, D – 4, E – 5…",

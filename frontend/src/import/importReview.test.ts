@@ -19,7 +19,13 @@ beforeEach(() => {
   resetAppStore();
 });
 
-const song = (id: string, duration = 200): Song => ({ id: id.padEnd(11, "x"), title: `Song ${id}`, artist: "Channel", duration, image: "" });
+const song = (id: string, duration = 200): Song => ({
+  id: id.padEnd(11, "x"),
+  title: `Song ${id}`,
+  artist: "Channel",
+  duration,
+  image: "",
+});
 const track = (title: string, duration = 200): Track => ({ uri: "", title, artist: "Artist", duration });
 
 function scored(candidate: Song, score: number, lengthDifference = 0): ScoredCandidate {
@@ -36,14 +42,24 @@ describe("a match is in doubt", () => {
     { name: "11 s longer", duration: 200, candidates: [scored(song("a"), 11, 11)], words: ["11 s longer"] },
     { name: "11 s shorter", duration: 200, candidates: [scored(song("a"), 11, -11)], words: ["11 s shorter"] },
     { name: "10 s shorter is fine", duration: 200, candidates: [scored(song("a"), 10, -10)], words: [] },
-    { name: "no length on the export", duration: 0, candidates: [scored(song("a"), 0)], words: ["no length on the export"] },
+    {
+      name: "no length on the export",
+      duration: 0,
+      candidates: [scored(song("a"), 0)],
+      words: ["no length on the export"],
+    },
     {
       name: "a runner-up 5 points behind",
       duration: 200,
       candidates: [scored(song("a"), 3, 3), scored(song("b"), 8, 8)],
       words: ["a close second: Song b (Channel)"],
     },
-    { name: "a runner-up 6 points behind is not", duration: 200, candidates: [scored(song("a"), 3, 3), scored(song("b"), 9, 9)], words: [] },
+    {
+      name: "a runner-up 6 points behind is not",
+      duration: 200,
+      candidates: [scored(song("a"), 3, 3), scored(song("b"), 9, 9)],
+      words: [],
+    },
     {
       name: "the runner-up is the best of the rest, ahead of the choice in the search's order",
       duration: 200,
@@ -202,11 +218,17 @@ describe("an import's songs arrive while a person changes the playlist", () => {
 
 describe("the library document", () => {
   const doubtful: DoubtfulMatch[] = [
-    { song: song("a"), track: track("A", 0), doubts: [{ kind: "noLength" }, { kind: "closeSecond", title: "B", channel: "C", margin: 0 }] },
+    {
+      song: song("a"),
+      track: track("A", 0),
+      doubts: [{ kind: "noLength" }, { kind: "closeSecond", title: "B", channel: "C", margin: 0 }],
+    },
   ];
 
   test("keeps the doubtful matches after the not-found tracks, and reads them back", async () => {
-    const playlists: Playlist[] = [{ id: "p", name: "Mix", songs: [song("a")], notFound: [{ ...track("N"), follows: "" }], doubtful }];
+    const playlists: Playlist[] = [
+      { id: "p", name: "Mix", songs: [song("a")], notFound: [{ ...track("N"), follows: "" }], doubtful },
+    ];
     const text = String(await libraryDocumentInSlices({ playlists, known: IdMap.of([]) }, () => Promise.resolve()));
     expect(text.indexOf('"notFound"')).toBeLessThan(text.indexOf('"doubtful"'));
     expect(parseLibrary(text).playlists).toEqual(playlists);

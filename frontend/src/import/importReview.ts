@@ -90,7 +90,8 @@ function withChoice(playlist: Playlist, request: VersionRequest, song: Song): Pl
     { ...playlist, songs },
     {
       doubtful: playlist.doubtful?.filter((entry) => entry !== doubtful),
-      notFound: notFound && playlist.notFound ? notFoundAfterChoice(playlist.notFound, notFound, song.id) : playlist.notFound,
+      notFound:
+        notFound && playlist.notFound ? notFoundAfterChoice(playlist.notFound, notFound, song.id) : playlist.notFound,
     },
   );
 }
@@ -103,7 +104,10 @@ export function chooseVersion(request: VersionRequest, candidate: Song) {
   const oldId = request.replacing?.song.id;
   appStore.setState((s) => ({
     playlists: s.playlists.map((p) => (p.id === request.playlistId ? withChoice(p, request, song) : p)),
-    queue: oldId !== undefined && s.queue.some((q) => q.id === oldId) ? s.queue.map((q) => (q.id === oldId ? song : q)) : s.queue,
+    queue:
+      oldId !== undefined && s.queue.some((q) => q.id === oldId)
+        ? s.queue.map((q) => (q.id === oldId ? song : q))
+        : s.queue,
   }));
 }
 

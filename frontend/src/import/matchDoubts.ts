@@ -28,7 +28,12 @@ export function matchDoubts(track: Track, answer: TrackCandidates): MatchDoubt[]
   }
   const second = runnerUp(answer);
   if (second && second.score - chosen.score <= closeSecondMargin) {
-    doubts.push({ kind: "closeSecond", title: second.song.title, channel: second.song.artist, margin: second.score - chosen.score });
+    doubts.push({
+      kind: "closeSecond",
+      title: second.song.title,
+      channel: second.song.artist,
+      margin: second.score - chosen.score,
+    });
   }
   return doubts;
 }

@@ -28,6 +28,9 @@ export async function versionsOf(track: Track): Promise<TrackCandidates> {
   const known = await matchCache.get(trackKey(track));
   if (known && known.candidates.length > 0) return known;
   const answer = MatchCandidates(track);
-  matchCache.set(trackKey(track), answer.catch(() => null));
+  matchCache.set(
+    trackKey(track),
+    answer.catch(() => null),
+  );
   return answer;
 }

@@ -23,7 +23,11 @@ export interface PreviewTotals {
  * @param librarySongs the known records of the downloaded songs
  * @param libraryBytes what those songs take on disk, 0 when unknown
  */
-export function previewTotals(chosen: readonly ImportedPlaylist[], librarySongs: readonly Song[], libraryBytes: number): PreviewTotals {
+export function previewTotals(
+  chosen: readonly ImportedPlaylist[],
+  librarySongs: readonly Song[],
+  libraryBytes: number,
+): PreviewTotals {
   // Where a key repeats, the duration of its last occurrence counts.
   const durations = new Map<string, number>();
   let total = 0;

@@ -11,10 +11,10 @@ export function NowPlayingBar({ song }: { song: Song }) {
   return (
     <div
       data-testid="now-playing-bar"
-      className="@container pointer-events-none absolute inset-x-4 bottom-4 z-10 flex justify-center animate-in fade-in slide-in-from-bottom-6 duration-700 ease-spring"
+      className="@container pointer-events-none absolute inset-x-4 bottom-4 z-10 flex animate-in justify-center duration-700 ease-spring fade-in slide-in-from-bottom-6"
     >
       <div className="pointer-events-auto w-full max-w-4xl rounded-[1.75rem] bg-white/5 p-1.5 shadow-[0_30px_60px_-20px_#000000b3] ring-1 ring-white/10 backdrop-blur-[40px]">
-        <div className="grid grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)] items-center gap-4 @max-3xl:grid-cols-[minmax(0,1fr)_auto_auto] @max-3xl:gap-3 rounded-[calc(1.75rem-0.375rem)] bg-[#0d0b0a]/75 py-2 pr-4 pl-2 shadow-[inset_0_1px_0_0_#ffffff14]">
+        <div className="grid grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)] items-center gap-4 rounded-[calc(1.75rem-0.375rem)] bg-[#0d0b0a]/75 py-2 pr-4 pl-2 shadow-[inset_0_1px_0_0_#ffffff14] @max-3xl:grid-cols-[minmax(0,1fr)_auto_auto] @max-3xl:gap-3">
           <button
             type="button"
             aria-label="Open now playing"

@@ -24,7 +24,7 @@ export function NowPlayingView({ song }: { song: Song }) {
       data-testid="now-playing-view"
       className={cn(
         layers.nowPlaying,
-        "drag-region fixed inset-0 overflow-hidden bg-background text-foreground animate-in fade-in zoom-in-[0.98] duration-500 ease-spring",
+        "fixed inset-0 animate-in overflow-hidden bg-background text-foreground duration-500 ease-spring drag-region fade-in zoom-in-[0.98]",
       )}
     >
       <img
@@ -39,7 +39,7 @@ export function NowPlayingView({ song }: { song: Song }) {
         aria-label="Close now playing"
         autoFocus
         onClick={() => playback.setExpanded(false)}
-        className="no-drag absolute top-6 right-6 z-10 grid size-10 place-items-center rounded-full bg-white/10 ring-1 ring-white/10 backdrop-blur-xl transition duration-300 ease-spring hover:bg-white/20 active:scale-95"
+        className="absolute top-6 right-6 z-10 grid size-10 place-items-center rounded-full bg-white/10 ring-1 ring-white/10 backdrop-blur-xl transition duration-300 ease-spring no-drag hover:bg-white/20 active:scale-95"
       >
         <ChevronDown aria-hidden className="size-5" />
       </button>
@@ -50,7 +50,7 @@ export function NowPlayingView({ song }: { song: Song }) {
               src={song.image}
               alt=""
               className={cn(
-                "size-[min(46vh,26rem)] short:size-[min(32vh,26rem)] rounded-[1.75rem] object-cover transition duration-1000 ease-spring",
+                "size-[min(46vh,26rem)] rounded-[1.75rem] object-cover transition duration-1000 ease-spring short:size-[min(32vh,26rem)]",
                 !playing && "scale-[0.96] opacity-80",
               )}
             />
@@ -60,7 +60,7 @@ export function NowPlayingView({ song }: { song: Song }) {
               <Equalizer paused={!playing} />
               Now playing
             </span>
-            <h2 className="mt-4 line-clamp-2 font-serif text-6xl short:mt-3 short:text-5xl leading-[0.95] font-normal tracking-tight">
+            <h2 className="mt-4 line-clamp-2 font-serif text-6xl leading-[0.95] font-normal tracking-tight short:mt-3 short:text-5xl">
               {song.title}
             </h2>
             <p className="mt-2 truncate text-lg text-white/60">{song.artist}</p>

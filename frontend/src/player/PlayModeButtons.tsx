@@ -6,7 +6,7 @@ import { shortcutHints, withHint } from "./shortcuts";
 
 const modeButton = (on: boolean, large: boolean) =>
   cn(
-    "no-drag relative grid place-items-center rounded-full transition duration-300 ease-spring hover:text-white active:scale-90",
+    "relative grid place-items-center rounded-full transition duration-300 ease-spring no-drag hover:text-white active:scale-90",
     on ? "text-primary" : "text-white/60",
     large ? "size-11" : "size-7",
   );

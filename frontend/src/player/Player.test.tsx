@@ -108,7 +108,6 @@ test("the seek slider is filled to the played fraction", () => {
 });
 
 describe("a new position while playing", () => {
-
   function positionAt(seconds: number) {
     const audio = document.querySelector("audio")!;
     Object.defineProperty(audio, "currentTime", { value: seconds, configurable: true });
@@ -220,7 +219,17 @@ describe("Up next with songs of one's own", () => {
 
   test("shows the queued part and the list's part under their headings, counting both", () => {
     expect(within(upNext()).getByText("Up next · 6")).toBeTruthy();
-    expect(titles()).toEqual(["Song 1", "Next in queue", "Song 8", "Song 9", "Next from: Evening", "Song 2", "Song 3", "Song 4", "Song 5"]);
+    expect(titles()).toEqual([
+      "Song 1",
+      "Next in queue",
+      "Song 8",
+      "Song 9",
+      "Next from: Evening",
+      "Song 2",
+      "Song 3",
+      "Song 4",
+      "Song 5",
+    ]);
   });
 
   test("removes an entry, moves one with Alt+arrows keeping the focus, and clears the queued part", () => {
@@ -228,7 +237,16 @@ describe("Up next with songs of one's own", () => {
     const song8 = within(upNext()).getByText("Song 8").closest("button")!;
     song8.focus();
     fireEvent.keyDown(song8, { key: "ArrowDown", altKey: true });
-    expect(titles()).toEqual(["Song 1", "Next in queue", "Song 9", "Song 8", "Next from: Evening", "Song 2", "Song 4", "Song 5"]);
+    expect(titles()).toEqual([
+      "Song 1",
+      "Next in queue",
+      "Song 9",
+      "Song 8",
+      "Next from: Evening",
+      "Song 2",
+      "Song 4",
+      "Song 5",
+    ]);
     // An entry does not leave its part.
     fireEvent.keyDown(within(upNext()).getByText("Song 8").closest("button")!, { key: "ArrowDown", altKey: true });
     expect(titles()[3]).toBe("Song 8");
@@ -237,7 +255,13 @@ describe("Up next with songs of one's own", () => {
   });
 
   test("draws only the rows in view of a long queue", () => {
-    act(() => appStore.getState().playQueue(Array.from({ length: 10_000 }, (_, i) => song(i + 10)), 0, "Everything"));
+    act(() =>
+      appStore.getState().playQueue(
+        Array.from({ length: 10_000 }, (_, i) => song(i + 10)),
+        0,
+        "Everything",
+      ),
+    );
     expect(within(upNext()).getByText("Up next · 10001")).toBeTruthy();
     expect(within(upNext()).getAllByRole("listitem").length).toBeLessThan(40);
   });

@@ -13,7 +13,14 @@ interface TransportControlsProps {
   large?: boolean;
 }
 
-function SideButton({ icon: Icon, label, hint, enabled, onClick, large }: {
+function SideButton({
+  icon: Icon,
+  label,
+  hint,
+  enabled,
+  onClick,
+  large,
+}: {
   icon: LucideIcon;
   label: string;
   hint: string;
@@ -29,7 +36,7 @@ function SideButton({ icon: Icon, label, hint, enabled, onClick, large }: {
       disabled={!enabled}
       onClick={onClick}
       className={cn(
-        "no-drag text-white/60 transition duration-300 ease-spring hover:text-white active:text-white/90 disabled:pointer-events-none disabled:opacity-30",
+        "text-white/60 transition duration-300 ease-spring no-drag hover:text-white active:text-white/90 disabled:pointer-events-none disabled:opacity-30",
         large && "p-2",
       )}
     >
@@ -44,7 +51,14 @@ export function TransportControls(props: TransportControlsProps) {
   const icon = cn(large ? "size-8" : "size-4");
   return (
     <div className={cn("flex items-center justify-center", large ? "gap-10" : "gap-6")}>
-      <SideButton icon={SkipBack} label="Previous" hint={shortcutHints.previous} enabled={hasPrevious} onClick={onPrevious} large={large} />
+      <SideButton
+        icon={SkipBack}
+        label="Previous"
+        hint={shortcutHints.previous}
+        enabled={hasPrevious}
+        onClick={onPrevious}
+        large={large}
+      />
       <button
         type="button"
         aria-label={playing ? "Pause" : "Play"}
@@ -52,7 +66,7 @@ export function TransportControls(props: TransportControlsProps) {
         aria-busy={loading || undefined}
         onClick={onToggle}
         className={cn(
-          "no-drag grid shrink-0 place-items-center rounded-full bg-foreground text-background transition duration-500 ease-spring hover:scale-[1.06] active:scale-95",
+          "grid shrink-0 place-items-center rounded-full bg-foreground text-background transition duration-500 ease-spring no-drag hover:scale-[1.06] active:scale-95",
           large ? "size-20 shadow-[0_20px_40px_-10px_#00000099]" : "size-9",
         )}
       >
@@ -64,7 +78,14 @@ export function TransportControls(props: TransportControlsProps) {
           <Play aria-hidden className={cn(icon, "fill-current", large ? "ml-1" : "ml-0.5")} />
         )}
       </button>
-      <SideButton icon={SkipForward} label="Next" hint={shortcutHints.next} enabled={hasNext} onClick={onNext} large={large} />
+      <SideButton
+        icon={SkipForward}
+        label="Next"
+        hint={shortcutHints.next}
+        enabled={hasNext}
+        onClick={onNext}
+        large={large}
+      />
     </div>
   );
 }

@@ -24,7 +24,7 @@ function Heading({ row }: { row: Extract<UpNextRow, { kind: "heading" }> }) {
         <button
           type="button"
           onClick={() => appStore.getState().clearQueued()}
-          className="no-drag rounded-full px-3 py-1 text-xs text-white/60 transition hover:bg-white/10 hover:text-white"
+          className="rounded-full px-3 py-1 text-xs text-white/60 transition no-drag hover:bg-white/10 hover:text-white"
         >
           Clear queue
         </button>
@@ -64,7 +64,7 @@ function UpNextEntry({ row, playing, onKeyDown, onDrop }: EntryProps) {
         onClick={() => appStore.getState().jumpTo(position)}
         onKeyDown={(event) => onKeyDown(event, row)}
         className={cn(
-          "no-drag flex min-w-0 flex-1 items-center gap-4 rounded-2xl p-2 text-left transition hover:bg-white/7",
+          "flex min-w-0 flex-1 items-center gap-4 rounded-2xl p-2 text-left transition no-drag hover:bg-white/7",
           current && "bg-white/10",
           part === "played" && "opacity-40",
         )}
@@ -82,12 +82,15 @@ function UpNextEntry({ row, playing, onKeyDown, onDrop }: EntryProps) {
       </button>
       {movable && (
         <>
-          <GripVertical aria-hidden className="no-drag size-4 shrink-0 cursor-grab text-white/30 opacity-0 group-hover:opacity-100" />
+          <GripVertical
+            aria-hidden
+            className="size-4 shrink-0 cursor-grab text-white/30 opacity-0 no-drag group-hover:opacity-100"
+          />
           <button
             type="button"
             aria-label={`Remove ${song.title} from Up next`}
             onClick={() => appStore.getState().removeFromQueue(position)}
-            className="no-drag grid size-8 shrink-0 place-items-center rounded-full text-white/50 opacity-0 transition group-hover:opacity-100 hover:bg-white/10 hover:text-white focus-visible:opacity-100"
+            className="grid size-8 shrink-0 place-items-center rounded-full text-white/50 opacity-0 transition no-drag group-hover:opacity-100 hover:bg-white/10 hover:text-white focus-visible:opacity-100"
           >
             <X aria-hidden className="size-4" />
           </button>
@@ -146,7 +149,7 @@ export function UpNext() {
       <div
         ref={scroller}
         data-testid="up-next-scroller"
-        className="no-drag min-h-0 overflow-y-auto pr-3 [mask-image:linear-gradient(to_bottom,black_85%,transparent)]"
+        className="min-h-0 overflow-y-auto [mask-image:linear-gradient(to_bottom,black_85%,transparent)] pr-3 no-drag"
       >
         <ol className="relative" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((item) => {
@@ -160,12 +163,7 @@ export function UpNext() {
                 {row.kind === "heading" ? (
                   <Heading row={row} />
                 ) : (
-                  <UpNextEntry
-                    row={row}
-                    playing={playing}
-                    onKeyDown={onKeyDown}
-                    onDrop={move}
-                  />
+                  <UpNextEntry row={row} playing={playing} onKeyDown={onKeyDown} onDrop={move} />
                 )}
               </li>
             );

@@ -30,7 +30,10 @@ function setHandlers(session: MediaSession, playback: Playback, controls: Record
     ["nexttrack", controls.next],
     ["seekto", (details) => details.seekTime !== undefined && playback.seek(details.seekTime)],
     ["seekbackward", (details) => playback.seek(Math.max(0, audio().time - (details.seekOffset ?? seekStep)))],
-    ["seekforward", (details) => playback.seek(Math.min(audio().duration, audio().time + (details.seekOffset ?? seekStep)))],
+    [
+      "seekforward",
+      (details) => playback.seek(Math.min(audio().duration, audio().time + (details.seekOffset ?? seekStep))),
+    ],
   ];
   for (const [action, handler] of handlers) {
     try {
@@ -50,10 +53,17 @@ function setHandlers(session: MediaSession, playback: Playback, controls: Record
   };
 }
 
-function publishToSession(session: MediaSession, song: Song | undefined, playing: boolean, time: number, duration: number) {
+function publishToSession(
+  session: MediaSession,
+  song: Song | undefined,
+  playing: boolean,
+  time: number,
+  duration: number,
+) {
   session.playbackState = song ? (playing ? "playing" : "paused") : "none";
   const shown = session.metadata;
-  const changed = shown?.title !== song?.title || shown?.artist !== song?.artist || shown?.artwork[0]?.src !== song?.image;
+  const changed =
+    shown?.title !== song?.title || shown?.artist !== song?.artist || shown?.artwork[0]?.src !== song?.image;
   if (changed) {
     session.metadata = song
       ? new MediaMetadata({ title: song.title, artist: song.artist, artwork: song.image ? [{ src: song.image }] : [] })

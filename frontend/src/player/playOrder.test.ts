@@ -34,7 +34,12 @@ const firstPick = () => 0;
  * ones marked with +, then the rest of the list. */
 function shown(order: PlayOrder): string {
   return order.queue
-    .map((s, i) => i === order.index ? `[${s.title}]` : i > order.index && order.origins[i] === queuedEntry ? `+${s.title}` : s.title,
+    .map((s, i) =>
+      i === order.index
+        ? `[${s.title}]`
+        : i > order.index && order.origins[i] === queuedEntry
+          ? `+${s.title}`
+          : s.title,
     )
     .join(" ");
 }
@@ -47,10 +52,22 @@ function started(at = 0, options: { shuffle?: boolean; repeat?: Repeat } = {}): 
 type Change = (order: PlayOrder) => PlayOrder;
 const next: Change = (o) => step(o, 1, firstPick);
 const back: Change = (o) => step(o, -1, firstPick);
-const queue = (names: string): Change => (o) => addToQueue(o, songs(names));
-const upNext = (names: string): Change => (o) => playNext(o, songs(names));
-const shuffle = (on: boolean): Change => (o) => setShuffle(o, on, firstPick);
-const repeat = (mode: Repeat): Change => (o) => setRepeat(o, mode);
+const queue =
+  (names: string): Change =>
+  (o) =>
+    addToQueue(o, songs(names));
+const upNext =
+  (names: string): Change =>
+  (o) =>
+    playNext(o, songs(names));
+const shuffle =
+  (on: boolean): Change =>
+  (o) =>
+    setShuffle(o, on, firstPick);
+const repeat =
+  (mode: Repeat): Change =>
+  (o) =>
+    setRepeat(o, mode);
 const run = (order: PlayOrder, changes: Change[]) => changes.reduce((o, change) => change(o), order);
 
 describe("the order songs play in", () => {
@@ -61,18 +78,53 @@ describe("the order songs play in", () => {
     ["Play next goes before Add to queue", started(), [queue("x"), upNext("p")], "[a] +p +x b c d e"],
     ["selected songs keep their list order", started(), [upNext("p q")], "[a] +p +q b c d e"],
     ["the queued songs play, then the list", started(), [queue("x"), next, next], "a x [b] c d e"],
-    ["a new list keeps the queued songs first", started(), [queue("x"), (o) => playList(o, songs("m n"), 0, "Other", firstPick)], "[m] +x n"],
-    ["shuffle keeps the current song and the queued ones first", started(1), [queue("x"), shuffle(true)], "a [b] +x c d e a"],
+    [
+      "a new list keeps the queued songs first",
+      started(),
+      [queue("x"), (o) => playList(o, songs("m n"), 0, "Other", firstPick)],
+      "[m] +x n",
+    ],
+    [
+      "shuffle keeps the current song and the queued ones first",
+      started(1),
+      [queue("x"), shuffle(true)],
+      "a [b] +x c d e a",
+    ],
     ["shuffle from the start reorders every other song", started(0, { shuffle: true }), [], "[a] c d e b"],
-    ["shuffle off goes back to the list's order from the current song", started(0, { shuffle: true }), [next, shuffle(false)], "a [c] d e"],
-    ["shuffle off after a queued song follows the last list song", started(1), [queue("x"), next, shuffle(true), shuffle(false)], "a b [x] c d e"],
+    [
+      "shuffle off goes back to the list's order from the current song",
+      started(0, { shuffle: true }),
+      [next, shuffle(false)],
+      "a [c] d e",
+    ],
+    [
+      "shuffle off after a queued song follows the last list song",
+      started(1),
+      [queue("x"), next, shuffle(true), shuffle(false)],
+      "a b [x] c d e",
+    ],
     ["on the last song Next does nothing", started(4), [next], "a b c d [e]"],
     ["repeat all wraps to the list's start", started(4, { repeat: "all" }), [next], "a b c d e [a] b c d e"],
-    ["repeat all wraps a shuffled list in a fresh order", started(0, { repeat: "all", shuffle: true }), [next, next, next, next, next], "a c d e b [b] c d e a"],
-    ["repeat all plays queued songs before wrapping", started(4, { repeat: "all" }), [queue("x"), next, next], "a b c d e x [a] b c d e"],
+    [
+      "repeat all wraps a shuffled list in a fresh order",
+      started(0, { repeat: "all", shuffle: true }),
+      [next, next, next, next, next],
+      "a c d e b [b] c d e a",
+    ],
+    [
+      "repeat all plays queued songs before wrapping",
+      started(4, { repeat: "all" }),
+      [queue("x"), next, next],
+      "a b c d e x [a] b c d e",
+    ],
     ["repeat all turned on at the last song wraps", started(4), [repeat("all"), next], "a b c d e [a] b c d e"],
     ["repeat one still lets Next move on", started(0, { repeat: "one" }), [next], "a [b] c d e"],
-    ["Previous walks back through what played, shuffled", started(0, { shuffle: true }), [next, next, back], "a [c] d e b"],
+    [
+      "Previous walks back through what played, shuffled",
+      started(0, { shuffle: true }),
+      [next, next, back],
+      "a [c] d e b",
+    ],
     ["Previous on the first song does nothing", started(), [back], "[a] b c d e"],
     ["the queued song left by Previous is queued again", started(), [queue("x"), next, back], "[a] +x b c d e"],
   ])("%s", (_, order, changes, expected) => {

@@ -100,7 +100,10 @@ function listEntries(source: readonly Song[], positions: number[]) {
  * shuffled, every other song of the list in a fresh order. */
 function listPart(order: PlayOrder, random: Random, position = sourcePosition(order)) {
   const positions = order.shuffle
-    ? shuffled(range(0, order.source.length).filter((p) => p !== position), random)
+    ? shuffled(
+        range(0, order.source.length).filter((p) => p !== position),
+        random,
+      )
     : range(position + 1, order.source.length);
   return listEntries(order.source, positions);
 }
@@ -114,7 +117,12 @@ const joined = (a: { songs: Song[]; origins: number[] }, b: { songs: Song[]; ori
 function trimHistory(order: PlayOrder): PlayOrder {
   const excess = order.index - historyLimit;
   if (excess <= 0) return order;
-  return { ...order, queue: order.queue.slice(excess), origins: order.origins.slice(excess), index: order.index - excess };
+  return {
+    ...order,
+    queue: order.queue.slice(excess),
+    origins: order.origins.slice(excess),
+    index: order.index - excess,
+  };
 }
 
 /** Starts a list at one of its songs; the songs queued before stay queued. */
@@ -149,7 +157,10 @@ function playQueuedOnly(order: PlayOrder, songs: Song[]): PlayOrder {
 export function playNext(order: PlayOrder, songs: Song[]): PlayOrder {
   if (order.index < 0) return playQueuedOnly(order, songs);
   const parts = upcomingParts(order);
-  return withUpcoming(order, joined({ songs, origins: songs.map(() => queuedEntry) }, joined(parts.queued, parts.list)));
+  return withUpcoming(
+    order,
+    joined({ songs, origins: songs.map(() => queuedEntry) }, joined(parts.queued, parts.list)),
+  );
 }
 
 /** "Add to queue": the songs go after the other queued songs, before the
@@ -164,7 +175,9 @@ export function addToQueue(order: PlayOrder, songs: Song[]): PlayOrder {
 /** Whether Next has somewhere to go: a song after this one, or the list
  * again from its start when it repeats. */
 export function canStepForward(order: PlayOrder): boolean {
-  return order.index < order.queue.length - 1 || (order.repeat === "all" && order.source.length > 0 && order.index >= 0);
+  return (
+    order.index < order.queue.length - 1 || (order.repeat === "all" && order.source.length > 0 && order.index >= 0)
+  );
 }
 
 /** With repeat all at the last entry, the list's next round is added. */
@@ -234,7 +247,7 @@ function partOf(order: PlayOrder, position: number): "queued" | "list" | undefin
 export function moveEntry(order: PlayOrder, from: number, to: number): PlayOrder {
   const part = partOf(order, from);
   if (from === to || !part || partOf(order, to) !== part) return order;
-  const move = <T,>(items: T[]) => {
+  const move = <T>(items: T[]) => {
     const copy = [...items];
     copy.splice(to, 0, ...copy.splice(from, 1));
     return copy;

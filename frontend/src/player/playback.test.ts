@@ -252,20 +252,23 @@ describe("in stream mode", () => {
     ["shuffle turned on", () => appStore.getState().setShuffle(true), [three, one], true],
     ["a song added to the queue", () => appStore.getState().addToQueue([four]), [four, three], false],
     ["a song played next", () => appStore.getState().playNext([four]), [four, three], false],
-  ])("a step is kept when the order changes before the store hears of it (%s)", async (_, change, upcoming, anyOrder) => {
-    start();
-    playQueue([one, two, three], 0);
-    playback.next();
-    change();
-    await plays();
-    const { queue, index } = appStore.getState();
-    expect(queue[index]).toEqual(two);
-    expect(audio.src).toBe(`/audio/${two.id}`);
-    // The element was not told to start the step's song again.
-    expect(audio.play).toHaveBeenCalledTimes(2);
-    const after = queue.slice(index + 1);
-    expect(anyOrder ? new Set(after) : after).toEqual(anyOrder ? new Set(upcoming) : upcoming);
-  });
+  ])(
+    "a step is kept when the order changes before the store hears of it (%s)",
+    async (_, change, upcoming, anyOrder) => {
+      start();
+      playQueue([one, two, three], 0);
+      playback.next();
+      change();
+      await plays();
+      const { queue, index } = appStore.getState();
+      expect(queue[index]).toEqual(two);
+      expect(audio.src).toBe(`/audio/${two.id}`);
+      // The element was not told to start the step's song again.
+      expect(audio.play).toHaveBeenCalledTimes(2);
+      const after = queue.slice(index + 1);
+      expect(anyOrder ? new Set(after) : after).toEqual(anyOrder ? new Set(upcoming) : upcoming);
+    },
+  );
 
   test.each([
     ["another song", [three, one], three],
@@ -516,7 +519,11 @@ describe("a song kept from the last run", () => {
 
   test("shows paused at its position without fetching; Play starts it there", () => {
     appStore.getState().playQueue([one, two], 0);
-    playback = createPlayback(audio as unknown as MediaElement, { prepareStream, storage: storage as unknown as Storage, resumeAt: 42 });
+    playback = createPlayback(audio as unknown as MediaElement, {
+      prepareStream,
+      storage: storage as unknown as Storage,
+      resumeAt: 42,
+    });
     expect(audio.src).toBe("");
     expect(playback.state.getState()).toMatchObject({ time: 42, duration: one.duration, loading: false });
     playback.seekBy(5);

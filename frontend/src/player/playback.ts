@@ -15,7 +15,15 @@ import { streamFormQuery } from "./streamForm";
 /** What the player needs of the audio element. */
 export type MediaElement = Pick<
   HTMLMediaElement,
-  "src" | "currentTime" | "duration" | "volume" | "paused" | "play" | "pause" | "addEventListener" | "removeEventListener"
+  | "src"
+  | "currentTime"
+  | "duration"
+  | "volume"
+  | "paused"
+  | "play"
+  | "pause"
+  | "addEventListener"
+  | "removeEventListener"
 >;
 
 export interface PlayerState {
@@ -131,7 +139,11 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   function startingState(song: Song, startedAhead: typeof ahead): Partial<PlayerState> {
     if (!startedAhead) return { time: 0, duration: song.duration, loading: true };
     const known = Number.isFinite(audio.duration) && audio.duration > 0;
-    return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !startedAhead.playable };
+    return {
+      time: audio.currentTime,
+      duration: known ? audio.duration : song.duration,
+      loading: !startedAhead.playable,
+    };
   }
 
   // A song left at a position in the last run waits, paused, with no source

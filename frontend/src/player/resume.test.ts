@@ -55,8 +55,14 @@ describe("the kept order", () => {
     ["nothing kept", null],
     ["damaged text", "{not json"],
     ["a record from an older build", JSON.stringify({ queue: list, index: 1 })],
-    ["a record from a newer build", JSON.stringify({ v: 2, songs: [], queue: [], index: 0, origins: [], source: [], sourceName: "" })],
-    ["places outside the table", JSON.stringify({ v: 1, songs: [], queue: [3], index: 0, origins: [-1], source: [], sourceName: "" })],
+    [
+      "a record from a newer build",
+      JSON.stringify({ v: 2, songs: [], queue: [], index: 0, origins: [], source: [], sourceName: "" }),
+    ],
+    [
+      "places outside the table",
+      JSON.stringify({ v: 1, songs: [], queue: [3], index: 0, origins: [-1], source: [], sourceName: "" }),
+    ],
   ])("%s starts empty", (_, text) => {
     expect(restoreOrder(text, null, libraryOf(list))).toBeUndefined();
   });

@@ -60,7 +60,8 @@ export function encodeOrder(order: ResumeOrder, inLibrary: LibraryLookup): strin
   return JSON.stringify(record);
 }
 
-export const encodePosition = (id: string, position: number) => JSON.stringify({ id, position } satisfies PositionRecord);
+export const encodePosition = (id: string, position: number) =>
+  JSON.stringify({ id, position } satisfies PositionRecord);
 
 const isSong = (value: unknown): value is Song =>
   typeof value === "object" &&
@@ -93,7 +94,8 @@ function parseOrder(text: string | null): OrderRecord | undefined {
     Array.isArray(value.origins) &&
     value.origins.length === value.queue.length &&
     value.origins.every((o) => Number.isInteger(o) && o >= -1 && o < sourceLength);
-  if (!originsFit || !Number.isInteger(value.index) || value.index! < 0 || value.index! >= value.queue.length) return undefined;
+  if (!originsFit || !Number.isInteger(value.index) || value.index! < 0 || value.index! >= value.queue.length)
+    return undefined;
   return value as OrderRecord;
 }
 

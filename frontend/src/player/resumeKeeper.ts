@@ -57,7 +57,12 @@ function whenIdle(target: Window, run: () => void) {
 }
 
 /** Starts keeping; returns the function that stops. */
-export function keepPlayOrder(playback: Playback, store: AppStore, storage: Storage | undefined, target: Window = window) {
+export function keepPlayOrder(
+  playback: Playback,
+  store: AppStore,
+  storage: Storage | undefined,
+  target: Window = window,
+) {
   let orderTimer: ReturnType<typeof setTimeout> | undefined;
   const writeOrder = () => {
     clearTimeout(orderTimer);

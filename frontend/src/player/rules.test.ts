@@ -3,7 +3,13 @@ import type { Song } from "../store/records";
 import { fillFraction, hasPrevious, previousAction, upNextCount, volumeIcon } from "./rules";
 
 const songs = (n: number): Song[] =>
-  Array.from({ length: n }, (_, i) => ({ id: `song${i}`.padEnd(11, "x"), title: `S${i}`, artist: "A", duration: 60, image: "" }));
+  Array.from({ length: n }, (_, i) => ({
+    id: `song${i}`.padEnd(11, "x"),
+    title: `S${i}`,
+    artist: "A",
+    duration: 60,
+    image: "",
+  }));
 
 describe("queue position", () => {
   test.each([

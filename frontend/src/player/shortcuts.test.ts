@@ -61,7 +61,9 @@ describe("arrows stay with the controls that move by them", () => {
   });
 
   test("Ctrl+→ still moves to the next song from a list", () => {
-    expect(press({ key: "ArrowRight", ctrl: true }, element('<div role="grid" data-target></div>'))).toEqual({ kind: "next" });
+    expect(press({ key: "ArrowRight", ctrl: true }, element('<div role="grid" data-target></div>'))).toEqual({
+      kind: "next",
+    });
   });
 });
 

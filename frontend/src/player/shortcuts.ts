@@ -64,7 +64,8 @@ const letterActions: Record<string, ShortcutAction> = {
 /** What a key press does, or nothing. No key acts while the person types in
  * a text field; Space keeps its meaning where it has one of its own. */
 export function shortcutFor(keys: Keys): ShortcutAction | undefined {
-  if (keys.code === "Space") return keepsSpace(keys.target) || keys.ctrlKey || keys.metaKey ? undefined : { kind: "toggle" };
+  if (keys.code === "Space")
+    return keepsSpace(keys.target) || keys.ctrlKey || keys.metaKey ? undefined : { kind: "toggle" };
   if (isTextField(keys.target)) return undefined;
   const command = keys.ctrlKey || keys.metaKey;
   if (keys.key.startsWith("Arrow")) return arrowAction(keys);

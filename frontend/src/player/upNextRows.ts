@@ -14,9 +14,11 @@ export function upNextRows(order: Pick<PlayOrder, "queue" | "index" | "origins" 
   const queuedEnd = index + 1 + queuedCount(order);
   const rows: UpNextRow[] = [];
   queue.forEach((song, position) => {
-    if (position === index + 1 && queuedEnd > index + 1) rows.push({ kind: "heading", part: "queued", text: "Next in queue" });
+    if (position === index + 1 && queuedEnd > index + 1)
+      rows.push({ kind: "heading", part: "queued", text: "Next in queue" });
     if (position === queuedEnd) rows.push({ kind: "heading", part: "list", text: listHeading(sourceName) });
-    const part = position < index ? "played" : position === index ? "current" : position < queuedEnd ? "queued" : "list";
+    const part =
+      position < index ? "played" : position === index ? "current" : position < queuedEnd ? "queued" : "list";
     rows.push({ kind: "entry", song, position, part });
   });
   return rows;

@@ -24,7 +24,10 @@ const skip = () => screen.getByRole("button", { name: "Skip" }) as HTMLButtonEle
 describe("where Mervo installs the tools itself", () => {
   test.for([
     [["ffmpeg"], "Mervo uses ffmpeg to find and play music. Install it now? This can take a few minutes."],
-    [["yt-dlp", "ffmpeg"], "Mervo uses yt-dlp and ffmpeg to find and play music. Install them now? This can take a few minutes."],
+    [
+      ["yt-dlp", "ffmpeg"],
+      "Mervo uses yt-dlp and ffmpeg to find and play music. Install them now? This can take a few minutes.",
+    ],
   ] as const)("with %j missing the sentence reads as it should", async ([missing, text]) => {
     await show([...missing]);
     expect(sentence()).toBe(text);
@@ -46,7 +49,9 @@ describe("where Mervo installs the tools itself", () => {
     await act(async () => fail("winget isn't available. Install App Installer from the Microsoft Store"));
     expect(primary().textContent).toBe("Try again");
     expect(primary().disabled || skip().disabled).toBe(false);
-    expect(screen.getByRole("alert").textContent).toBe("winget isn't available. Install App Installer from the Microsoft Store");
+    expect(screen.getByRole("alert").textContent).toBe(
+      "winget isn't available. Install App Installer from the Microsoft Store",
+    );
     expect(done).not.toHaveBeenCalled();
 
     mocked.InstallTools.mockResolvedValueOnce(null);
@@ -70,7 +75,9 @@ describe("where Mervo has no installer it may run", () => {
 
   test("shows the command for the missing tool only, and offers no install that can't work", async () => {
     await show(["ffmpeg"]);
-    expect(sentence()).toBe("Mervo uses ffmpeg to find and play music. Install it with this command in a terminal, then check again.");
+    expect(sentence()).toBe(
+      "Mervo uses ffmpeg to find and play music. Install it with this command in a terminal, then check again.",
+    );
     expect(screen.getByText("sudo apt install ffmpeg").tagName).toBe("CODE");
     expect(screen.queryByRole("button", { name: /Install|Try again/ })).toBeNull();
     expect(primary().textContent).toBe("Check again");

@@ -54,18 +54,18 @@ export function SetupScreen({ missing: missingAtStart, done }: SetupScreenProps)
 
   const manual = command !== undefined && command !== "";
   return (
-    <div className="grain drag-region relative grid h-full place-items-center p-6 text-foreground">
+    <div className="grain relative grid h-full place-items-center p-6 text-foreground drag-region">
       <Backdrop />
       <section
         aria-labelledby="setup-heading"
-        className="no-drag relative grid w-full max-w-md gap-6 rounded-[1.75rem] bg-black/25 p-8 ring-1 ring-white/6"
+        className="relative grid w-full max-w-md gap-6 rounded-[1.75rem] bg-black/25 p-8 ring-1 ring-white/6 no-drag"
       >
         <h1 id="setup-heading" className="font-serif text-4xl leading-tight font-normal">
           One quick setup
         </h1>
         <p className="text-sm text-muted-foreground">
-          Mervo uses{" "}
-          <strong className="font-semibold text-white">{missing.join(" and ")}</strong> to find and play music.
+          Mervo uses <strong className="font-semibold text-white">{missing.join(" and ")}</strong> to find and play
+          music.
           {command === "" && <> Install {installObject(missing)} now? This can take a few minutes.</>}
           {manual && <> Install {installObject(missing)} with this command in a terminal, then check again.</>}
         </p>

@@ -290,7 +290,9 @@ describe("chooseCacheLimit", () => {
     expect(mocked.TrimPreview).toHaveBeenCalledWith(1024 ** 3);
     const question = store.getState().confirm!;
     expect(question).toMatchObject({ title: "Free 1.50 GB by deleting 2 songs?", action: "Delete" });
-    expect(question.body).toBe("The songs you played longest ago leave your downloads. They download again if you play them.");
+    expect(question.body).toBe(
+      "The songs you played longest ago leave your downloads. They download again if you play them.",
+    );
     expect(mocked.TrimCache).not.toHaveBeenCalled();
     expect(store.getState().cacheLimit).toBe(2 * 1024 ** 3);
 
@@ -676,10 +678,22 @@ describe("the library", () => {
     ],
     ["Downloaded fails", () => mocked.Downloaded.mockRejectedValue("list failed"), null],
     ["the text is not JSON", () => mocked.LoadLibrary.mockResolvedValue("{oops"), expect.stringMatching(unreadable)],
-    ["the document is null", () => mocked.LoadLibrary.mockResolvedValue("null"), `${unreadable}the library is not an object`],
+    [
+      "the document is null",
+      () => mocked.LoadLibrary.mockResolvedValue("null"),
+      `${unreadable}the library is not an object`,
+    ],
     ["the document is a list", () => mocked.LoadLibrary.mockResolvedValue("[]"), expect.stringMatching(unreadable)],
-    ["its playlists are not a list", () => mocked.LoadLibrary.mockResolvedValue('{"playlists":{}}'), expect.stringMatching(unreadable)],
-    ["its known songs are a list", () => mocked.LoadLibrary.mockResolvedValue('{"known":[]}'), expect.stringMatching(unreadable)],
+    [
+      "its playlists are not a list",
+      () => mocked.LoadLibrary.mockResolvedValue('{"playlists":{}}'),
+      expect.stringMatching(unreadable),
+    ],
+    [
+      "its known songs are a list",
+      () => mocked.LoadLibrary.mockResolvedValue('{"known":[]}'),
+      expect.stringMatching(unreadable),
+    ],
   ])("a failed load (%s) keeps the store empty, says so and never saves", async (_, arrange, notice) => {
     mocked.LoadLibrary.mockResolvedValue(document);
     mocked.Downloaded.mockResolvedValue([a.id]);
@@ -699,12 +713,12 @@ describe("the library", () => {
       JSON.stringify({
         playlists: [
           { id: "p1", name: "Without songs" },
-          { id: "p2", name: "Mixed", songs: [a, { id: "x", title: 3 }, null, b], doubtful, "odd \"key\"": 1 },
+          { id: "p2", name: "Mixed", songs: [a, { id: "x", title: 3 }, null, b], doubtful, 'odd "key"': 1 },
           { name: "No id", songs: [] },
           { id: "p2", name: "Same id again", songs: [] },
           "not a playlist",
         ],
-        known: { [a.id]: a, [b.id]: c, "ddddddddddd": { id: "ddddddddddd" } },
+        known: { [a.id]: a, [b.id]: c, ddddddddddd: { id: "ddddddddddd" } },
       }),
     );
     mocked.Downloaded.mockResolvedValue([a.id]);
@@ -723,7 +737,7 @@ describe("the library", () => {
     store.getState().createPlaylist("New");
     await vi.advanceTimersByTimeAsync(250);
     const saved = JSON.parse(savedTexts()[0]!);
-    expect(saved.playlists[1]).toEqual({ id: "p2", name: "Mixed", songs: [a, b], doubtful, "odd \"key\"": 1 });
+    expect(saved.playlists[1]).toEqual({ id: "p2", name: "Mixed", songs: [a, b], doubtful, 'odd "key"': 1 });
   });
 
   test("a sound library says nothing", async () => {

@@ -17,7 +17,14 @@ import {
 } from "./library";
 import { leftOutNotice } from "./libraryChecks";
 import { appended, changesSince, IdMap, IdSet, withoutIds } from "./idCollections";
-import { savePreference, storedCacheLimit, storedPlayMode, storedRepeat, storedShuffle, type PlayMode } from "./preferences";
+import {
+  savePreference,
+  storedCacheLimit,
+  storedPlayMode,
+  storedRepeat,
+  storedShuffle,
+  type PlayMode,
+} from "./preferences";
 import * as order from "../player/playOrder";
 import type { PlayOrder, Repeat } from "../player/playOrder";
 import { nextTask } from "./slices";
@@ -30,11 +37,7 @@ export type { Playlist, SongMap } from "./library";
 export { IdMap, IdSet } from "./idCollections";
 export type { PlayMode } from "./preferences";
 
-export type View =
-  | { kind: "home" }
-  | { kind: "search" }
-  | { kind: "downloads" }
-  | { kind: "playlist"; id: string };
+export type View = { kind: "home" } | { kind: "search" } | { kind: "downloads" } | { kind: "playlist"; id: string };
 
 export interface ImportProgress {
   total: number;
@@ -54,7 +57,6 @@ export interface ConfirmRequest {
   action: string;
   run: () => void;
 }
-
 
 /** Beside the rest, the play order: `queue` and `index` as the player
  * follows them, where each entry came from, the list started from, shuffle
@@ -135,9 +137,13 @@ export type AppStore = StoreApi<AppState>;
 /** The small set or map (downloads running, errors, imports) without the
  * given ids; the same one when it holds none of them, so that what did not
  * change does not look changed. */
-function without<T extends ReadonlySet<string> | ReadonlyMap<string, unknown>>(collection: T, ids: readonly string[]): T {
+function without<T extends ReadonlySet<string> | ReadonlyMap<string, unknown>>(
+  collection: T,
+  ids: readonly string[],
+): T {
   if (!ids.some((id) => collection.has(id))) return collection;
-  const copy = collection instanceof Set ? new Set<string>(collection) : new Map(collection as ReadonlyMap<string, unknown>);
+  const copy =
+    collection instanceof Set ? new Set<string>(collection) : new Map(collection as ReadonlyMap<string, unknown>);
   for (const id of ids) copy.delete(id);
   return copy as unknown as T;
 }
@@ -568,9 +574,8 @@ function updatedDownloadedSongs(
     if (added !== undefined) touched.add(added);
     removed?.forEach((id) => touched.add(id));
   }
-  const recordsOfListed = recordChanges.every(
-    ({ added, replaced, removed }) =>
-      [added, replaced, ...(removed ?? [])].every((id) => id === undefined || touched.has(id) || !downloaded.has(id)),
+  const recordsOfListed = recordChanges.every(({ added, replaced, removed }) =>
+    [added, replaced, ...(removed ?? [])].every((id) => id === undefined || touched.has(id) || !downloaded.has(id)),
   );
   if (!recordsOfListed) return undefined;
   let songs = last.songs;
@@ -608,7 +613,10 @@ export type DownloadState = "downloaded" | "downloading" | "failed" | "none";
 
 /** One song's place in the download lifecycle; a song on disk wins over an
  * old error, and a running download over both. */
-export function downloadState(state: Pick<AppState, "downloaded" | "downloading" | "errors">, id: string): DownloadState {
+export function downloadState(
+  state: Pick<AppState, "downloaded" | "downloading" | "errors">,
+  id: string,
+): DownloadState {
   if (isDownloading(state, id)) return "downloading";
   if (isDownloaded(state, id)) return "downloaded";
   if (downloadError(state, id) !== undefined) return "failed";
@@ -640,7 +648,8 @@ export function watchDownloadProgress(store: AppStore) {
     schedule();
   };
   const schedule = () => {
-    if (timer === undefined && store.getState().downloading.size > 0) timer = setTimeout(() => void ask(), progressInterval);
+    if (timer === undefined && store.getState().downloading.size > 0)
+      timer = setTimeout(() => void ask(), progressInterval);
   };
   store.subscribe((state, previous) => {
     if (state.downloading !== previous.downloading) schedule();

@@ -75,7 +75,9 @@ describe("a one-time code", () => {
   test("leaves the address bar and is traded once for the token that calls carry", async () => {
     expect(window.location.hash).toBe("");
     fetchMock.mockImplementation(async (url: string) =>
-      url === "/token" ? answer({ status: 200, body: "real-token", type: "text/plain" }) : answer({ status: 200, body: "[]" }),
+      url === "/token"
+        ? answer({ status: 200, body: "real-token", type: "text/plain" })
+        : answer({ status: 200, body: "[]" }),
     );
     await Promise.all([backend.Downloaded(), backend.Search("x")]);
     expect(urls().filter((url) => url === "/token")).toHaveLength(1);
@@ -109,7 +111,9 @@ describe("a call", () => {
 
   test("with a text in pieces sends what JSON.stringify sends for the whole, also when pieces come again", async () => {
     respondWith({ status: 200, body: "null" });
-    const pieces = ['{"a":"', 'x"\\\n\u0001é🎵\u2028', "", "\"}", "y".repeat(600_000)].map((text) => new TextPiece(text));
+    const pieces = ['{"a":"', 'x"\\\n\u0001é🎵\u2028', "", '"}', "y".repeat(600_000)].map(
+      (text) => new TextPiece(text),
+    );
     const texts = [new PiecedText(pieces), new PiecedText([pieces[4]!, ...pieces, pieces[1]!])];
     for (const text of texts) {
       fetchMock.mockClear();

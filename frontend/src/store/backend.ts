@@ -112,8 +112,7 @@ async function call<T>(operation: string, ...args: unknown[]): Promise<T> {
 export const CancelDownload = (id: string) => call<null>("CancelDownload", id);
 export const DeleteDownload = (id: string) => call<null>("DeleteDownload", id);
 export const DiskUsage = () => call<number>("DiskUsage");
-export const Download = (id: string, cacheLimit: number) =>
-  call<string[]>("Download", id, cacheLimit);
+export const Download = (id: string, cacheLimit: number) => call<string[]>("Download", id, cacheLimit);
 /** How far each running download is, in whole percent by id. */
 export const DownloadProgress = () => call<Record<string, number>>("DownloadProgress");
 export const Downloaded = () => call<string[]>("Downloaded");
@@ -129,15 +128,12 @@ export const MissingTools = () => call<string[]>("MissingTools");
 export const OpenURL = (address: string) => call<null>("OpenURL", address);
 export const PickPlaylists = () => call<string[] | null>("PickPlaylists");
 export const PrepareStream = (id: string) => call<null>("PrepareStream", id);
-export const ReadPlaylist = (path: string) =>
-  call<ImportedPlaylist>("ReadPlaylist", path);
+export const ReadPlaylist = (path: string) => call<ImportedPlaylist>("ReadPlaylist", path);
 export const Restart = () => call<null>("Restart");
 /** The document arrives in pieces from the saver, or as one text. */
-export const SaveLibrary = (document: string | PiecedText) =>
-  call<null>("SaveLibrary", document);
+export const SaveLibrary = (document: string | PiecedText) => call<null>("SaveLibrary", document);
 export const Search = (query: string) => call<Song[]>("Search", query);
-export const TrimCache = (cacheLimit: number) =>
-  call<string[]>("TrimCache", cacheLimit);
+export const TrimCache = (cacheLimit: number) => call<string[]>("TrimCache", cacheLimit);
 /** What TrimCache would remove at this limit; removes nothing. */
 export const TrimPreview = (cacheLimit: number) => call<TrimPlan>("TrimPreview", cacheLimit);
 export const Update = () => call<null>("Update");

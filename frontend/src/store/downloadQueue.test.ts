@@ -6,10 +6,14 @@ test("runs at most the limit at once, in the order asked, and takes back one sti
   const queue = new DownloadQueue(2);
   const jobs = ["a", "b", "c", "d"].map((id) => ({ id, call: pending<string>(), started: false }));
   const answers = jobs.map((job) =>
-    queue.run(job.id, () => {
-      job.started = true;
-      return job.call.promise;
-    }, "dropped"),
+    queue.run(
+      job.id,
+      () => {
+        job.started = true;
+        return job.call.promise;
+      },
+      "dropped",
+    ),
   );
   expect(jobs.map((job) => job.started)).toEqual([true, true, false, false]);
 

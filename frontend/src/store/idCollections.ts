@@ -115,7 +115,9 @@ function withoutIdsInRuns(runs: Runs, removed: ReadonlySet<string>): Runs {
 type Buckets<V> = readonly ReadonlyMap<string, V>[];
 
 function inRuns(ids: readonly string[]): Runs {
-  return Array.from({ length: Math.ceil(ids.length / runLength) }, (_, i) => ids.slice(i * runLength, (i + 1) * runLength));
+  return Array.from({ length: Math.ceil(ids.length / runLength) }, (_, i) =>
+    ids.slice(i * runLength, (i + 1) * runLength),
+  );
 }
 
 /** A record read from the library, with its keys in order. It answers
@@ -206,7 +208,8 @@ export class IdMap<V> implements Versioned {
     const buckets = this.buckets.slice();
     for (const id of removed) {
       const index = bucketOf(id);
-      const bucket = buckets[index] === this.buckets[index] ? new Map(this.buckets[index]) : (buckets[index] as Map<string, V>);
+      const bucket =
+        buckets[index] === this.buckets[index] ? new Map(this.buckets[index]) : (buckets[index] as Map<string, V>);
       bucket.delete(id);
       buckets[index] = bucket;
     }

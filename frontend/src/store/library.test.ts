@@ -25,7 +25,9 @@ afterEach(() => {
 });
 
 describe("the library document", () => {
-  const odd = JSON.parse('{"id":"x","title":"\\"\\\\\\n\\u0001 é 日本 🎵 \\u2028","artist":"","duration":0,"image":"","extra":[1,{"a":null}]}');
+  const odd = JSON.parse(
+    '{"id":"x","title":"\\"\\\\\\n\\u0001 é 日本 🎵 \\u2028","artist":"","duration":0,"image":"","extra":[1,{"a":null}]}',
+  );
   test.each<[string, Library]>([
     ["an empty library", { playlists: [], known: IdMap.of<Song>([]) }],
     [

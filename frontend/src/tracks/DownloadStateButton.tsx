@@ -6,7 +6,13 @@ import type { Song } from "../store/records";
 import { deleteFromDisk } from "./deleteFromDisk";
 import { ProgressRing } from "./ProgressRing";
 
-function IconButton({ label, tooltip, onClick, className, children }: {
+function IconButton({
+  label,
+  tooltip,
+  onClick,
+  className,
+  children,
+}: {
   label: string;
   tooltip?: string;
   onClick: () => void;

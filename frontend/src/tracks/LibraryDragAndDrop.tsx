@@ -22,7 +22,8 @@ const targetOf = (data: unknown) => data as DropTarget | undefined;
 
 function land(subject: DragSubject, target: DropTarget) {
   const store = appStore.getState();
-  if (subject.kind === "songs" && target.kind === "playlist") return addSongsWithNotice(target.playlistId, subject.songs);
+  if (subject.kind === "songs" && target.kind === "playlist")
+    return addSongsWithNotice(target.playlistId, subject.songs);
   if (subject.kind === "songs" && target.kind === "row" && target.listId === subject.listId) {
     // Dropped on one of the moving rows: nothing moves.
     if (subject.positions.includes(target.position)) return;
@@ -74,9 +75,7 @@ function DragBadge({ subject }: { subject: DragSubject }) {
  * with Alt and the arrows instead (see the lists). */
 export function LibraryDragAndDrop({ children }: { children: ReactNode }) {
   const [subject, setSubject] = useState<DragSubject>();
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 6 } }),
-  );
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
   const onDragStart = ({ active }: DragStartEvent) => setSubject(subjectOf(active.data.current));
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     setSubject(undefined);

@@ -72,7 +72,7 @@ export function SelectionBar({ selected, playlistId, clear }: SelectionBarProps)
     <div
       role="toolbar"
       aria-label="Selection"
-      className="sticky top-4 z-10 mb-2 flex h-12 items-center gap-2 rounded-full bg-[#1c1916]/85 pr-1.5 pl-5 shadow-[0_20px_40px_-12px_#000000b3] ring-1 ring-white/10 backdrop-blur-[24px] animate-in fade-in slide-in-from-top-2 duration-300"
+      className="sticky top-4 z-10 mb-2 flex h-12 animate-in items-center gap-2 rounded-full bg-[#1c1916]/85 pr-1.5 pl-5 shadow-[0_20px_40px_-12px_#000000b3] ring-1 ring-white/10 backdrop-blur-[24px] duration-300 fade-in slide-in-from-top-2"
     >
       <span className="flex-1 text-sm font-medium tabular-nums">{selected.length} selected</span>
       <BarButton onClick={() => appStore.getState().playQueue([...selected], 0)}>
@@ -92,7 +92,10 @@ export function SelectionBar({ selected, playlistId, clear }: SelectionBarProps)
         <BarButton onClick={() => askToRemove(playlistId, selected, clear)}>Remove from playlist</BarButton>
       )}
       {downloaded.length > 0 && (
-        <BarButton onClick={() => deleteFromDisk(downloaded, clear)} className="text-destructive hover:bg-destructive/15">
+        <BarButton
+          onClick={() => deleteFromDisk(downloaded, clear)}
+          className="text-destructive hover:bg-destructive/15"
+        >
           <Trash2 aria-hidden className="size-4" />
           Delete from disk
         </BarButton>

@@ -61,8 +61,20 @@ describe("TrackList", { timeout: 30_000 }, () => {
   });
 
   test.each([
-    ["one song names its title", ["Song 2"], [], 'Remove "Song 2" from this playlist?', "You can add it again from search."],
-    ["one downloaded song", ["Song 1"], ["Song 1"], 'Remove "Song 1" from this playlist?', "It'll stay in your downloads."],
+    [
+      "one song names its title",
+      ["Song 2"],
+      [],
+      'Remove "Song 2" from this playlist?',
+      "You can add it again from search.",
+    ],
+    [
+      "one downloaded song",
+      ["Song 1"],
+      ["Song 1"],
+      'Remove "Song 1" from this playlist?',
+      "It'll stay in your downloads.",
+    ],
     [
       "three songs never downloaded",
       ["Song 1", "Song 2", "Song 5"],
@@ -77,9 +89,18 @@ describe("TrackList", { timeout: 30_000 }, () => {
       "Remove 3 songs from this playlist?",
       "The 2 downloaded ones stay in your downloads.",
     ],
-    ["two downloaded songs", ["Song 1", "Song 2"], ["Song 1", "Song 2"], "Remove 2 songs from this playlist?", "They'll stay in your downloads."],
+    [
+      "two downloaded songs",
+      ["Song 1", "Song 2"],
+      ["Song 1", "Song 2"],
+      "Remove 2 songs from this playlist?",
+      "They'll stay in your downloads.",
+    ],
   ])("removing from a playlist: %s, then removes them and clears the selection", (_, titles, onDisk, title, note) => {
-    seedStore({ playlists: [{ id: "p", name: "Mix", songs }], downloaded: songs.filter((s) => onDisk.includes(s.title)) });
+    seedStore({
+      playlists: [{ id: "p", name: "Mix", songs }],
+      downloaded: songs.filter((s) => onDisk.includes(s.title)),
+    });
     const { rerender } = show({ songs, playlistId: "p" });
     titles.forEach(tick);
     expect(screen.getByRole("toolbar", { name: "Selection" }).textContent).toContain(`${titles.length} selected`);
@@ -188,7 +209,13 @@ describe("download state of a row", { timeout: 30_000 }, () => {
 
   const one = song(1);
   test.each([
-    ["downloading wins over everything", { downloaded: [one], downloading: [one.id], errors: { [one.id]: "x" } }, false, "progressbar", "Downloading"],
+    [
+      "downloading wins over everything",
+      { downloaded: [one], downloading: [one.id], errors: { [one.id]: "x" } },
+      false,
+      "progressbar",
+      "Downloading",
+    ],
     ["on disk in the downloads offers deletion", { downloaded: [one] }, true, "button", "Delete song"],
     ["on disk elsewhere is a mark", { downloaded: [one], errors: { [one.id]: "old" } }, false, "img", "Downloaded"],
     ["a failure offers a retry", { errors: { [one.id]: "Video unavailable" } }, false, "button", "Retry download"],

@@ -1,7 +1,16 @@
 import { useDndContext } from "@dnd-kit/core";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Clock3 } from "lucide-react";
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useId,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { cn } from "../components/cn";
 import { appStore, useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
@@ -47,7 +56,12 @@ function currentSongId({ queue, index }: { queue: Song[]; index: number }): stri
   return index >= 0 && index < queue.length ? queue[index]!.id : undefined;
 }
 
-function HeaderRow({ columns, selectable, checked, onToggleAll }: {
+function HeaderRow({
+  columns,
+  selectable,
+  checked,
+  onToggleAll,
+}: {
   columns: string;
   selectable: boolean;
   checked: boolean;

@@ -136,7 +136,9 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           <div className="truncate text-muted-foreground">{song.artist}</div>
         </div>
       </div>
-      <div role="gridcell" className="text-right text-muted-foreground tabular-nums">{formatDuration(song.duration)}</div>
+      <div role="gridcell" className="text-right text-muted-foreground tabular-nums">
+        {formatDuration(song.duration)}
+      </div>
       <div role="gridcell" className="flex items-center justify-end gap-2">
         <DownloadStateButton song={song} deletable={deletable} />
         <TrackMenu song={song} position={position} playlistId={playlistId} downloaded={downloaded} />

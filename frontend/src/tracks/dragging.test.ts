@@ -14,10 +14,10 @@ test.each([
 });
 
 test.each([
-  [2, 2, "Added 2 songs to \"Mix\""],
-  [1, 3, "Added 1 song to \"Mix\""],
-  [0, 1, "Already in \"Mix\""],
-  [0, 4, "All 4 songs are already in \"Mix\""],
+  [2, 2, 'Added 2 songs to "Mix"'],
+  [1, 3, 'Added 1 song to "Mix"'],
+  [0, 1, 'Already in "Mix"'],
+  [0, 4, 'All 4 songs are already in "Mix"'],
 ])("%i of %i added says %j", (added, offered, notice) => {
   expect(addedNotice(added, offered, "Mix")).toBe(notice);
 });

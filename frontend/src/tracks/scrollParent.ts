@@ -7,7 +7,7 @@ export function scrollParent(element: HTMLElement | null): HTMLElement {
     const { overflowY } = getComputedStyle(node);
     if (overflowY === "auto" || overflowY === "scroll") return node;
   }
-  return document.scrollingElement as HTMLElement ?? document.documentElement;
+  return (document.scrollingElement as HTMLElement) ?? document.documentElement;
 }
 
 /** How far below the top of the scrolling content the element starts. */
@@ -43,7 +43,8 @@ export function useOffsetInScroller<T extends HTMLElement>() {
     if (typeof ResizeObserver === "undefined") return;
     // Sizes are reported after layout, where reading a position is free.
     const observer = new ResizeObserver(measure);
-    for (let node: HTMLElement | null = element; node && node !== parent; node = node.parentElement) observer.observe(node);
+    for (let node: HTMLElement | null = element; node && node !== parent; node = node.parentElement)
+      observer.observe(node);
     return () => observer.disconnect();
   }, []);
   return { ref, scroller, offset };

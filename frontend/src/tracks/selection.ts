@@ -93,7 +93,12 @@ export function clickedSelection(
 }
 
 /** Shift with an arrow key: the range from the anchor to the row moved to. */
-export function extendedSelection(songs: readonly Song[], { anchor }: ListSelection, from: number, to: number): ListSelection {
+export function extendedSelection(
+  songs: readonly Song[],
+  { anchor }: ListSelection,
+  from: number,
+  to: number,
+): ListSelection {
   const start = anchor ?? from;
   return { selected: new Set(rangeIds(songs, start, to)), anchor: start };
 }

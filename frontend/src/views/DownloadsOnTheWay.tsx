@@ -7,7 +7,13 @@ function OnTheWayRow({ song, percent }: DownloadUnderWay) {
   return (
     <li className="group flex h-14 items-center gap-4 rounded-2xl px-4 text-sm hover:bg-white/5">
       <ProgressRing percent={percent} className="size-5 shrink-0" />
-      <img src={song.image} alt="" draggable={false} loading="lazy" className="size-9 shrink-0 rounded-lg bg-muted object-cover" />
+      <img
+        src={song.image}
+        alt=""
+        draggable={false}
+        loading="lazy"
+        className="size-9 shrink-0 rounded-lg bg-muted object-cover"
+      />
       <div className="min-w-0 flex-1">
         <div className="truncate font-medium">{song.title}</div>
         <div className="truncate text-muted-foreground">{song.artist}</div>

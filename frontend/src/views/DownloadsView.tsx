@@ -11,7 +11,7 @@ import { PlaylistHeader } from "./PlaylistHeader";
 
 function DownloadsCover() {
   return (
-    <div className="grid size-52 short:size-36 place-items-center rounded-[calc(2rem-0.375rem)] bg-linear-to-br from-[#f2b36b] via-[#c4703a] to-[#3a1a0e] shadow-[inset_0_1px_0_#ffffff40]">
+    <div className="grid size-52 place-items-center rounded-[calc(2rem-0.375rem)] bg-linear-to-br from-[#f2b36b] via-[#c4703a] to-[#3a1a0e] shadow-[inset_0_1px_0_#ffffff40] short:size-36">
       <ArrowDownToLine aria-hidden className="size-16 text-[#1a1208]" />
     </div>
   );
@@ -48,7 +48,9 @@ export function DownloadsView() {
         label="Library"
         title="Downloads"
         subtitle={`${formatCount(songs.length)} · ${formatSize(bytes)} on disk`}
-        actions={songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue(songs, 0, "Downloads")} />}
+        actions={
+          songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue(songs, 0, "Downloads")} />
+        }
       />
       <DownloadsOnTheWay />
       {songs.length > 0 ? (

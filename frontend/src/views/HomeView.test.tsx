@@ -10,7 +10,13 @@ import { giveElementsHeight } from "../test/virtualRows";
 // The sidebar and the shelves draw only what fits in view.
 giveElementsHeight();
 
-const song = (n: number): Song => ({ id: `saved${String(n).padStart(6, "0")}`, title: `Saved ${n}`, artist: "a", duration: 60, image: `i${n}` });
+const song = (n: number): Song => ({
+  id: `saved${String(n).padStart(6, "0")}`,
+  title: `Saved ${n}`,
+  artist: "a",
+  duration: 60,
+  image: `i${n}`,
+});
 
 describe("HomeView", { timeout: 30_000 }, () => {
   beforeEach(resetAppStore);
@@ -56,7 +62,10 @@ describe("HomeView", { timeout: 30_000 }, () => {
       fireEvent.scroll(scroller);
     });
     const last = cards().at(-1)!;
-    expect([last.getAttribute("aria-label"), last.parentElement!.style.gridArea]).toEqual(["List 199, 0 songs", "51 / 4"]);
+    expect([last.getAttribute("aria-label"), last.parentElement!.style.gridArea]).toEqual([
+      "List 199, 0 songs",
+      "51 / 4",
+    ]);
     fireEvent.click(last);
     expect(appStore.getState().view).toEqual({ kind: "playlist", id: "p199" });
   });

@@ -14,7 +14,8 @@ import { downloadsShelfArea, playlistShelfArea, playlistsInRows, recentlySaved, 
 import { SongCard } from "./SongCard";
 
 const setView = (view: View) => appStore.getState().setView(view);
-const play = (songs: readonly Song[], name: string, index = 0) => appStore.getState().playQueue([...songs], index, name);
+const play = (songs: readonly Song[], name: string, index = 0) =>
+  appStore.getState().playQueue([...songs], index, name);
 
 function Greeting() {
   const now = new Date();
@@ -41,7 +42,11 @@ function EmptyShelf() {
 
 /** A playlist's shelf. Each draws again only when its own playlist, place
  * or entrance changes. */
-const PlaylistShelf = memo(function PlaylistShelf({ playlist, area, position }: {
+const PlaylistShelf = memo(function PlaylistShelf({
+  playlist,
+  area,
+  position,
+}: {
   playlist: Playlist;
   area: string;
   position: number;
@@ -139,7 +144,7 @@ function RecentlySaved({ songs }: { songs: readonly Song[] }) {
           See all
         </button>
       </div>
-      <ul className="-mx-10 mt-6 flex snap-x snap-mandatory scroll-px-10 gap-5 overflow-x-auto px-10 pb-4 [scrollbar-width:none]">
+      <ul className="-mx-10 mt-6 flex snap-x snap-mandatory scroll-px-10 [scrollbar-width:none] gap-5 overflow-x-auto px-10 pb-4">
         {songs.map((song, i) => (
           <SongCard key={song.id} song={song} play={() => play(songs, "Recently saved", i)} />
         ))}

@@ -21,10 +21,7 @@ export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, re
     <header className="relative isolate overflow-hidden rounded-t-[1.75rem] px-10 pt-16 pb-10 short:pt-8 short:pb-6">
       {/* The glow reaches far below the header, which clips it: faded out
           towards the header's bottom edge, it ends without a seam there. */}
-      <div
-        aria-hidden
-        className="pointer-events-none absolute inset-0 -z-10 mask-b-from-40%"
-      >
+      <div aria-hidden className="pointer-events-none absolute inset-0 -z-10 mask-b-from-40%">
         <div
           data-testid="header-glow"
           className="absolute -top-40 -left-20 size-[40rem] rounded-full opacity-50 blur-[120px]"
@@ -41,7 +38,7 @@ export function PlaylistHeader({ hue, cover, label, title, subtitle, actions, re
             <PlaylistTitle title={title} rename={rename} />
           </div>
           <p className="mt-2 text-sm text-white/60">{subtitle}</p>
-          {actions && <div className="mt-7 short:mt-4 flex items-center gap-3">{actions}</div>}
+          {actions && <div className="mt-7 flex items-center gap-3 short:mt-4">{actions}</div>}
         </div>
       </div>
     </header>

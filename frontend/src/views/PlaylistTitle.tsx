@@ -41,7 +41,7 @@ function TitleField({ title, rename, setEditing }: { title: string } & Omit<Titl
       onChange={(event) => setTyped(event.target.value)}
       onKeyDown={onKeyDown}
       onBlur={() => finish(true)}
-      className={`${titleClass} -mx-2 w-full rounded-2xl bg-white/5 px-2 outline-none ring-1 ring-white/15 focus:ring-primary/60`}
+      className={`${titleClass} -mx-2 w-full rounded-2xl bg-white/5 px-2 ring-1 ring-white/15 outline-none focus:ring-primary/60`}
     />
   );
 }

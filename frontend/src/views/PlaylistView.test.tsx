@@ -12,7 +12,13 @@ import { PlaylistView } from "./PlaylistView";
 vi.mock("../store/backend");
 const mocked = vi.mocked(backend);
 
-const song = (n: number, duration = 60): Song => ({ id: `track${String(n).padStart(6, "0")}`, title: `Track ${n}`, artist: "a", duration, image: "" });
+const song = (n: number, duration = 60): Song => ({
+  id: `track${String(n).padStart(6, "0")}`,
+  title: `Track ${n}`,
+  artist: "a",
+  duration,
+  image: "",
+});
 const three = [song(1, 200), song(2, 215), song(3, 190)];
 
 giveElementsHeight();
@@ -65,7 +71,9 @@ describe("PlaylistView", { timeout: 30_000 }, () => {
   ])("%s", (_, onDisk, tooltip) => {
     seedStore({ playlists: [{ id: "p", name: "Mix", songs: three }], downloaded: onDisk.map((n) => three[n - 1]!) });
     render(<PlaylistView id="p" />);
-    expect(screen.queryByRole("button", { name: "Download playlist" })?.getAttribute("title") ?? null).toBe(tooltip as string | null);
+    expect(screen.queryByRole("button", { name: "Download playlist" })?.getAttribute("title") ?? null).toBe(
+      tooltip as string | null,
+    );
   });
 
   test("an empty playlist shows the empty state, and an import in progress shows its count", () => {

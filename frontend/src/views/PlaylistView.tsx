@@ -62,10 +62,17 @@ function PlaylistOptions({ playlist, startRenaming }: { playlist: Playlist; star
 
 function EmptyPlaylist() {
   return (
-    <div style={stagger(2)} className="rise mx-10 mt-2 rounded-[1.75rem] border border-dashed border-white/10 px-10 py-14">
+    <div
+      style={stagger(2)}
+      className="rise mx-10 mt-2 rounded-[1.75rem] border border-dashed border-white/10 px-10 py-14"
+    >
       <p className="font-serif text-4xl tracking-tight">Nothing here yet.</p>
       <p className="mt-2 mb-8 text-muted-foreground">Search for songs, then use ⋯ → Add to playlist.</p>
-      <PillButton label="Find songs" icon={ArrowRight} onClick={() => appStore.getState().setView({ kind: "search" })} />
+      <PillButton
+        label="Find songs"
+        icon={ArrowRight}
+        onClick={() => appStore.getState().setView({ kind: "search" })}
+      />
     </div>
   );
 }
@@ -85,7 +92,12 @@ export function PlaylistView({ id }: { id: string }) {
     <div>
       <PlaylistHeader
         hue={hueOf(playlist.id)}
-        cover={<CoverMosaic images={songs.map((song) => song.image)} className="size-52 rounded-[calc(2rem-0.375rem)] short:size-36" />}
+        cover={
+          <CoverMosaic
+            images={songs.map((song) => song.image)}
+            className="size-52 rounded-[calc(2rem-0.375rem)] short:size-36"
+          />
+        }
         label="Playlist"
         title={playlist.name}
         rename={{
@@ -96,7 +108,9 @@ export function PlaylistView({ id }: { id: string }) {
         subtitle={playlistSubtitle(songs, importing)}
         actions={
           <>
-            {songs.length > 0 && <PlayButton onClick={() => appStore.getState().playQueue([...songs], 0, playlist.name)} />}
+            {songs.length > 0 && (
+              <PlayButton onClick={() => appStore.getState().playQueue([...songs], 0, playlist.name)} />
+            )}
             {missing.length > 0 && (
               <HeaderIconButton
                 aria-label="Download playlist"

@@ -10,12 +10,19 @@ import { SearchView } from "./SearchView";
 vi.mock("../store/backend");
 const mocked = vi.mocked(backend);
 
-const song = (n: number): Song => ({ id: `found${String(n).padStart(6, "0")}`, title: `Found ${n}`, artist: "a", duration: 60, image: "" });
+const song = (n: number): Song => ({
+  id: `found${String(n).padStart(6, "0")}`,
+  title: `Found ${n}`,
+  artist: "a",
+  duration: 60,
+  image: "",
+});
 
 giveElementsHeight();
 
 const field = () => screen.getByRole("searchbox", { name: "Search songs" }) as HTMLInputElement;
-const chips = () => screen.queryAllByRole("button").filter((b) => b.closest("section[aria-labelledby='mood-suggestions']"));
+const chips = () =>
+  screen.queryAllByRole("button").filter((b) => b.closest("section[aria-labelledby='mood-suggestions']"));
 
 async function submit(text: string) {
   fireEvent.change(field(), { target: { value: text } });
@@ -46,8 +53,14 @@ describe("SearchView", { timeout: 30_000 }, () => {
     mocked.Search.mockResolvedValue([]);
     render(<SearchView />);
     expect(chips().map((c) => c.textContent)).toEqual([
-      "lofi beats", "90s hip hop", "bollywood classics", "indie acoustic",
-      "synthwave", "rainy day jazz", "orla venmire", "city pop",
+      "lofi beats",
+      "90s hip hop",
+      "bollywood classics",
+      "indie acoustic",
+      "synthwave",
+      "rainy day jazz",
+      "orla venmire",
+      "city pop",
     ]);
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "synthwave" })));
     expect(field().value).toBe("synthwave");

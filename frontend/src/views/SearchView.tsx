@@ -84,7 +84,7 @@ export function SearchView() {
       <form
         role="search"
         onSubmit={submit}
-        className="sticky top-0 z-10 rounded-t-[1.75rem] bg-linear-to-b from-[#0d0b0a] via-[#0d0b0a]/90 to-transparent px-10 pt-14 pb-6 backdrop-blur-md [mask-image:linear-gradient(to_bottom,black_75%,transparent)]"
+        className="sticky top-0 z-10 rounded-t-[1.75rem] bg-linear-to-b from-[#0d0b0a] via-[#0d0b0a]/90 to-transparent [mask-image:linear-gradient(to_bottom,black_75%,transparent)] px-10 pt-14 pb-6 backdrop-blur-md"
       >
         <div
           className={cn(
@@ -104,11 +104,17 @@ export function SearchView() {
             placeholder="What are you in the mood for?"
             className="min-w-0 flex-1 bg-transparent font-serif text-5xl tracking-tight outline-none placeholder:text-white/25 placeholder:italic [&::-webkit-search-cancel-button]:hidden"
           />
-          {loading && <LoaderCircle role="img" aria-label="Searching" className="size-6 shrink-0 animate-spin text-primary" />}
+          {loading && (
+            <LoaderCircle role="img" aria-label="Searching" className="size-6 shrink-0 animate-spin text-primary" />
+          )}
         </div>
       </form>
 
-      {error !== "" && <p role="alert" className="px-10 text-sm text-destructive">{error}</p>}
+      {error !== "" && (
+        <p role="alert" className="px-10 text-sm text-destructive">
+          {error}
+        </p>
+      )}
       {error === "" && hasResults && <Results />}
       {error === "" && !loading && lastQuery !== "" && !hasResults && (
         <p className="px-10 text-muted-foreground">Nothing for “{lastQuery}”. Try another spelling.</p>

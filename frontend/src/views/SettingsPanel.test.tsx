@@ -31,7 +31,13 @@ describe("SettingsPanel", { timeout: 30_000 }, () => {
     expect(limit()!.textContent).toBe("5 GB");
     const entries = openLimit();
     expect(entries.map((entry) => entry.textContent)).toEqual(["1 GB", "2 GB", "5 GB", "10 GB", "No limit"]);
-    expect(entries.map((entry) => entry.getAttribute("aria-checked"))).toEqual(["false", "false", "true", "false", "false"]);
+    expect(entries.map((entry) => entry.getAttribute("aria-checked"))).toEqual([
+      "false",
+      "false",
+      "true",
+      "false",
+      "false",
+    ]);
     fireEvent.keyDown(entries[2]!, { key: "Escape" });
 
     fireEvent.click(radio("Stream"));

@@ -18,7 +18,11 @@ const modes: { mode: PlayMode; label: string; icon: LucideIcon; tooltip: string 
 function ModeGroup({ current }: { current: PlayMode }) {
   const name = useId();
   return (
-    <div role="radiogroup" aria-label="Playback mode" className="grid grid-cols-2 gap-1 rounded-full bg-white/4 p-1 ring-1 ring-white/6">
+    <div
+      role="radiogroup"
+      aria-label="Playback mode"
+      className="grid grid-cols-2 gap-1 rounded-full bg-white/4 p-1 ring-1 ring-white/6"
+    >
       {modes.map(({ mode, label, icon: Icon, tooltip }) => {
         const chosen = mode === current;
         return (

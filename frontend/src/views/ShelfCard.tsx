@@ -41,7 +41,12 @@ export function ShelfCard({ label, title, songs, open, play, large = false, area
         <div className="absolute inset-0 bg-linear-to-t from-black/85 via-black/30 to-transparent" />
         <div className="absolute inset-x-0 bottom-0 min-w-0 p-5 pr-20 @max-3xl:p-3">
           <div className="eyebrow text-white/60">{label}</div>
-          <div className={cn("mt-1.5 truncate font-serif leading-none tracking-tight", large ? "text-5xl @max-3xl:text-3xl" : "text-2xl @max-3xl:text-lg")}>
+          <div
+            className={cn(
+              "mt-1.5 truncate font-serif leading-none tracking-tight",
+              large ? "text-5xl @max-3xl:text-3xl" : "text-2xl @max-3xl:text-lg",
+            )}
+          >
             {title}
           </div>
           <div className="mt-1.5 truncate text-xs text-white/60">{formatCount(songs.length)}</div>

@@ -48,7 +48,12 @@ describe("playlist subtitle", () => {
     ["an import in progress", [200], { total: 12, done: 4 }, "1 song · 3 min · importing 4 of 12"],
     ["an import that found nothing yet", [], { total: 5, done: 0 }, "0 songs · importing 0 of 5"],
   ])("%s", (_, durations, importing, subtitle) => {
-    expect(playlistSubtitle(durations.map((d, i) => song(i, d)), importing)).toBe(subtitle);
+    expect(
+      playlistSubtitle(
+        durations.map((d, i) => song(i, d)),
+        importing,
+      ),
+    ).toBe(subtitle);
   });
 
   test("minutes round halves upward and lower fractions down", () => {
@@ -99,9 +104,16 @@ describe("search field", () => {
 describe("the shelf grid", () => {
   test("places playlists beside the downloads shelf two to a row, then four to a row", () => {
     expect(Array.from({ length: 10 }, (_, n) => playlistShelfArea(n))).toEqual([
-      "1 / 3", "1 / 4", "2 / 3", "2 / 4",
-      "3 / 1", "3 / 2", "3 / 3", "3 / 4",
-      "4 / 1", "4 / 2",
+      "1 / 3",
+      "1 / 4",
+      "2 / 3",
+      "2 / 4",
+      "3 / 1",
+      "3 / 2",
+      "3 / 3",
+      "3 / 4",
+      "4 / 1",
+      "4 / 2",
     ]);
   });
 

@@ -75,8 +75,7 @@ struct ConnectionWatch::Impl {
 
     void watch(int connection) {
         pollfd fds[2] = {{connection, POLLRDHUP, 0}, {wake[0], POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0) {
-        }
+        while (::poll(fds, 2, -1) < 0) {}
         if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) closed.request_stop();
     }
 };

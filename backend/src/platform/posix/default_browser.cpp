@@ -2,8 +2,6 @@
 
 namespace mervo {
 
-Command defaultBrowserQuery() {
-    return Command{.program = "xdg-settings", .args = {"get", "default-web-browser"}};
-}
+Command defaultBrowserQuery() { return Command{.program = "xdg-settings", .args = {"get", "default-web-browser"}}; }
 
 }  // namespace mervo

@@ -29,7 +29,8 @@ Status openInSystemBrowser(const std::string& address) {
     if (Status openable = checkOpenableAddress(address); !openable) return openable;
     auto completion = runCommand(Command{.program = "xdg-open", .args = {address}});
     if (!completion) return wrap(fmt::format("can't open {}", address), completion.error());
-    if (!completion->succeeded()) return fail(fmt::format("can't open {}: xdg-open: {}", address, completion->statusText()));
+    if (!completion->succeeded())
+        return fail(fmt::format("can't open {}: xdg-open: {}", address, completion->statusText()));
     return {};
 }
 

@@ -72,8 +72,7 @@ Status startDetached(const std::filesystem::path& program) {
     // Reaped in the background so it never lingers as a zombie while we run.
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return {};
 }

@@ -42,7 +42,8 @@ private:
 
 std::chrono::system_clock::time_point modificationTime(const struct stat& status) {
     auto since = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
 }  // namespace
@@ -62,7 +63,8 @@ Result<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folder,
         if (name == "." || name == "..") continue;
         FolderEntry& added = entries.emplace_back(FolderEntry{std::string(name), std::nullopt});
         struct stat status {};
-        if (wantStatus && wantStatus(name) && ::fstatat(::dirfd(handle), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (wantStatus && wantStatus(name) &&
+            ::fstatat(::dirfd(handle), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             added.status = EntryStatus{static_cast<std::int64_t>(status.st_size), modificationTime(status)};
         }
     }

@@ -33,8 +33,7 @@ void onInterrupt(std::function<void()> action) {
     sigaction(SIGTERM, &handler, nullptr);
     std::thread([action = std::move(action)] {
         char byte = 0;
-        while (::read(interruptPipe[0], &byte, 1) < 0 && errno == EINTR) {
-        }
+        while (::read(interruptPipe[0], &byte, 1) < 0 && errno == EINTR) {}
         action();
     }).detach();
 }

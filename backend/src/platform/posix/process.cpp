@@ -315,8 +315,7 @@ Result<Completion> runCommand(const Command& command) {
 
     runningPrograms().remove(child.pid);
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) {
         completion.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

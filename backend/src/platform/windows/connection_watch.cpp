@@ -1,6 +1,8 @@
+// winsock2.h goes first: windows.h would otherwise bring in the old winsock.h.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include <iphlpapi.h>
 
@@ -31,7 +33,7 @@ struct Endpoints {
     int family = AF_INET;
     in_addr v4{};
     in6_addr v6{};
-    u_short localPort = 0;   // in network order, as the table keeps them
+    u_short localPort = 0;  // in network order, as the table keeps them
     u_short remotePort = 0;
 };
 

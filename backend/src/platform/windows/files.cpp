@@ -77,8 +77,8 @@ Result<std::vector<FolderEntry>> listFolder(const std::filesystem::path& folder,
 }
 
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
-    OpenFile file(CreateFileW(path.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+    OpenFile file(
+        CreateFileW(path.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.open()) return systemError("open", path, GetLastError());
     // The size is only a first guess, since the file may change while it is read.
     LARGE_INTEGER size{};

@@ -1,4 +1,6 @@
+// winsock2.h goes first: windows.h would otherwise bring in the old winsock.h.
 #include <winsock2.h>
+
 #include <windows.h>
 
 #include <algorithm>

@@ -71,8 +71,8 @@ Result<Pipe> makePipe(bool childReads) {
 
 Result<Handle> openNullDevice() {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle device(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                              0, nullptr));
+    Handle device(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!device.open()) return fail("open NUL: " + systemMessage(GetLastError()));
     return device;
 }
@@ -125,9 +125,10 @@ Result<Child> spawn(const Command& command) {
     auto program = resolveProgram(command.program);
     if (!program) return std::unexpected(program.error());
     if (isBatchFile(*program)) {
-        return fail(fmt::format("fork/exec {}: batch files are not started, since cmd.exe would read their "
-                                "arguments as commands; name the program itself",
-                                *program));
+        return fail(
+            fmt::format("fork/exec {}: batch files are not started, since cmd.exe would read their "
+                        "arguments as commands; name the program itself",
+                        *program));
     }
     auto line = windowsCommandLine(*program, command.args);
     if (!line) return std::unexpected(line.error());

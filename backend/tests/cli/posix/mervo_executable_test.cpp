@@ -77,7 +77,9 @@ TEST(CommandLine, TextThatIsNotUtf8NeverFailsACall) {
     EXPECT_EQ(nlohmann::json::parse(library.output), "{\"playlists\":[{\"name\":\"Caf" + replaced + "\"}]}");
 
     // A spreadsheet's "CSV" on Western Windows is Windows-1252.
-    testing::writeFile(home / "Mix.csv", "Track Name,Artist Name(s)\nCaf\xe9 \x93Live\x94,Ren\xe9" "e\n");
+    testing::writeFile(home / "Mix.csv",
+                       "Track Name,Artist Name(s)\nCaf\xe9 \x93Live\x94,Ren\xe9"
+                       "e\n");
     MervoRun playlist = runMervo("call ReadPlaylist " + (home / "Mix.csv").string());
     ASSERT_EQ(playlist.status, 0) << playlist.output;
     EXPECT_EQ(nlohmann::json::parse(playlist.output)["tracks"][0]["title"], "Caf\u00e9 \u201cLive\u201d");

@@ -56,8 +56,8 @@ TEST(WindowsExecutable, CarriesItsManifest) {
     const char* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
     std::string manifest(bytes, SizeofResource(image, found));
     FreeLibrary(image);
-    for (const char* wanted : {"PerMonitorV2", "level=\"asInvoker\"", "Microsoft.Windows.Common-Controls",
-                               "version=\"6.0.0.0\""}) {
+    for (const char* wanted :
+         {"PerMonitorV2", "level=\"asInvoker\"", "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\""}) {
         EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
     }
 }

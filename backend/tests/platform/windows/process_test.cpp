@@ -16,9 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Command child(std::vector<std::string> steps) {
-    return Command{.program = MERVO_TEST_CHILD, .args = std::move(steps)};
-}
+Command child(std::vector<std::string> steps) { return Command{.program = MERVO_TEST_CHILD, .args = std::move(steps)}; }
 
 TEST(RunCommandWindows, CollectsOutputAndErrorsApartOrMerged) {
     auto apart = runCommand(child({"out", "out\n", "err", "err\n", "exit", "3"}));
@@ -38,8 +36,17 @@ TEST(RunCommandWindows, CollectsOutputAndErrorsApartOrMerged) {
 
 TEST(RunCommandWindows, ArgumentsArriveUnchanged) {
     std::vector<std::string> arguments{
-        "plain", "", "two words", R"(C:\dir\)", R"(C:\my dir\)", R"(say "hi")", R"(a\"b)", R"(\\server\share\)",
-        R"(lofi & calc | x ^ "y" %PATH% !x!)", "tab\there", "Sigur Rós — Hoppípolla 🎵",
+        "plain",
+        "",
+        "two words",
+        R"(C:\dir\)",
+        R"(C:\my dir\)",
+        R"(say "hi")",
+        R"(a\"b)",
+        R"(\\server\share\)",
+        R"(lofi & calc | x ^ "y" %PATH% !x!)",
+        "tab\there",
+        "Sigur Rós — Hoppípolla 🎵",
     };
     std::vector<std::string> steps{"args"};
     steps.insert(steps.end(), arguments.begin(), arguments.end());

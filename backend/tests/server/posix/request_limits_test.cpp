@@ -58,7 +58,8 @@ TEST_F(RequestLimitsTest, RefusesCallsWithoutTheTokenBeforeReadingTheirBodies) {
              Case{"chunked, no token", "Transfer-Encoding: chunked\r\n"},
              Case{"huge length, no token", "Content-Length: 268435456\r\n"},
              Case{"compressed, no token", "Content-Encoding: gzip\r\nContent-Length: 1048576\r\n"},
-             Case{"chunked, foreign origin", token() + "Origin: https://evil.example\r\nTransfer-Encoding: chunked\r\n"},
+             Case{"chunked, foreign origin",
+                  token() + "Origin: https://evil.example\r\nTransfer-Encoding: chunked\r\n"},
          }) {
         RawConnection connection(server->port());
         // The body has only begun: an answer now shows it was not waited for.
