@@ -38,7 +38,9 @@ function Setup({ missing, done }: SetupScreenProps) {
 
 const settle = () => act(async () => {});
 
-describe("AppRoot", () => {
+// Each test imports the whole frame afresh, which takes seconds on a busy
+// machine: a test cut off by the default limit would run on into the next.
+describe("AppRoot", { timeout: 30_000 }, () => {
   beforeEach(() => {
     vi.clearAllMocks();
   });
