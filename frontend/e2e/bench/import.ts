@@ -8,7 +8,7 @@
 // Prints figures; it passes or fails nothing. Run with
 // `npm run bench:import` after ./scripts/build.
 import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
@@ -142,6 +142,10 @@ function startSong(page: Page, id: string): Promise<number> {
   }, id);
 }
 
+/** A line as each round ends, so that a run stopped early still shows what
+ * it measured. */
+const progress = (line: string) => console.log(`  ${line} (load ${loadavg()[0]!.toFixed(1)})`);
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const ms = (value: number) => `${value.toFixed(0)} ms`;
 const spread = (values: number[], unit: (v: number) => string) =>
@@ -178,6 +182,7 @@ async function playDuringImports(browser: Browser, server: Mervo, large: string,
       // Let the import fill the connections before pressing play.
       await page.waitForTimeout(1000);
       busy.push(await startSong(page, nextSong()));
+      progress(`play round ${round + 1}: idle ${ms(idle.at(-1)!)}, during the import ${ms(busy.at(-1)!)}`);
     } finally {
       await page.context().close();
     }
@@ -214,6 +219,9 @@ test(
       smallRuns.push(await importOnce(browser, server, small));
       largeRuns.push(await importOnce(browser, server, large));
       wallRatios.push(largeRuns[round]!.wall / smallRuns[round]!.wall);
+      progress(
+        `import round ${round + 1}: 100 tracks ${ms(smallRuns[round]!.wall)}, ${largeTracks} ${ms(largeRuns[round]!.wall)}`,
+      );
     }
 
     // Each start plays a song the stream cache has not seen.
