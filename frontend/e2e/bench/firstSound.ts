@@ -4,7 +4,10 @@
 // (the engine's own progressive playback), in alternating turns. Rows: a
 // 4-minute and a 60-minute song at 128 kb/s, the host sending at once, at
 // 10× and at 1.5× real time. The resolution is no part of either side: the
-// stand-in for yt-dlp is a shell script that prints the host's address.
+// stand-in for yt-dlp is a shell script that prints the host's address, and
+// the default browser (whose cookies a resolution asks yt-dlp to use) is
+// named at once by a stand-in for xdg-settings; the real one runs a shell
+// script's worth of processes on every resolution.
 // Prints figures; it passes or fails nothing. Run with
 // `npm run bench:first-sound` after ./scripts/build.
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -27,12 +30,16 @@ const rows = [240, 3600].flatMap((seconds) =>
   })),
 );
 
-/** A yt-dlp that answers a resolution with the host's address at once. */
+/** A yt-dlp that answers a resolution with the host's address at once, and
+ * an xdg-settings that names no default browser, in the folder. */
 function instantResolver(folder: string, address: string): string {
-  const path = join(folder, "yt-dlp");
-  writeFileSync(path, `#!/bin/sh\ncase "$*" in *bestaudio*) printf '%s\\n{}\\n' '${address}' ;; esac\n`);
-  chmodSync(path, 0o755);
-  return path;
+  const script = (name: string, text: string) => {
+    writeFileSync(join(folder, name), `#!/bin/sh\n${text}\n`);
+    chmodSync(join(folder, name), 0o755);
+  };
+  script("yt-dlp", `case "$*" in *bestaudio*) printf '%s\\n{}\\n' '${address}' ;; esac`);
+  script("xdg-settings", "exit 0");
+  return join(folder, "yt-dlp");
 }
 
 /** Milliseconds from a new muted element's src and play() to `playing`;
@@ -79,7 +86,11 @@ test(
         // Mervo trusts, and from the page's origin, which its policy forbids.
         const context = await browser.newContext({ ignoreHTTPSErrors: true, bypassCSP: true });
         // A server per row: the fetches a row leaves running end with it.
-        const server = await mervo({ ytDlpPath: instantResolver(folder, host.address), extraCACerts: host.authority });
+        const server = await mervo({
+          ytDlpPath: instantResolver(folder, host.address),
+          extraCACerts: host.authority,
+          env: { PATH: `${folder}:${process.env.PATH}` },
+        });
         try {
           const page = await context.newPage();
           await openFrame(page, server.address);
