@@ -11,7 +11,7 @@
 // Prints figures; it passes or fails nothing. Run with
 // `npm run bench:first-sound` after ./scripts/build.
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { test } from "../support/browser";
@@ -105,7 +105,7 @@ test(
           const ratios = ours.map((time, i) => time / bare[i]!);
           lines.push(
             `  ${row.name.padEnd(16)} Mervo ${ms(median(ours))}, bare ${ms(median(bare))}: ` +
-              `${median(ratios).toFixed(2)}× (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}), target ≤ 1.2×`,
+              `${median(ratios).toFixed(2)}× (${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}), target ≤ 1.2× (load ${loadavg()[0]!.toFixed(1)})`,
           );
           console.log(lines.at(-1));
         } finally {
