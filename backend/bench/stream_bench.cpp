@@ -4,13 +4,14 @@
 //   resolver answers at once) beside curl fetching the same bytes straight
 //   from the same host: what serving the stream while it arrives costs.
 // - WarmSeekStream, WarmSeekFile: random 64 KiB ranges asked by wrk over 1
-//   and 8 keep-alive connections, of a stream cached in memory and of a
-//   downloaded song's file, beside nginx serving the same bytes from a file
+//   and 8 keep-alive connections, of a stream wholly in the stream cache
+//   and of a downloaded song's file, beside nginx serving the same bytes from a file
 //   with a worker process per connection: requests per second and the 99th
 //   percentile latency.
-// - LoadMemory: the memory one load of a 100 MB stream takes, with any
-//   process it starts and any temporary file, as a multiple of the stream
-//   (the stream itself goes to the stream cache's file, not counted).
+// - LoadMemory: the memory one load of a ~100 MB stream through the route
+//   takes, with any process it starts and any temporary file, in MiB: the
+//   stream goes to the stream cache's file on disk (not counted), so the
+//   memory is a fixed bound whatever the song's length.
 // - LoadLeak: resident memory over 100 loads of different songs.
 // Run: backend/bench/setup && build/bench/stream_bench
 #include <benchmark/benchmark.h>
@@ -146,9 +147,9 @@ struct Fixture {
         std::string setCookie = session->get_header_value("Set-Cookie");
         cookie = setCookie.substr(0, setCookie.find(';'));
         while (!host.is_running()) std::this_thread::yield();
-        // The cached stream's bytes: what the route serves from memory, and
+        // The cached stream's bytes: what the route serves from its cache, and
         // from a downloaded song's file, and what nginx serves from a file.
-        served = remuxedStream();
+        served = cachedStream();
         std::ofstream(app->audioPath(std::string(fileSong)), std::ios::binary) << served;
         std::ofstream(folder / "stream.m4a", std::ios::binary) << served;
     }
@@ -163,7 +164,7 @@ struct Fixture {
     }
 
     // Ten rounds of the ~10 MB stream as one fragmented file: about 100 MB,
-    // under the 100 MiB limit. Made on first use.
+    // an hour of it. Made on first use.
     const std::string& bigStream() {
         std::call_once(bigMade, [this] {
             fs::path big = folder / "big.m4a";
@@ -215,7 +216,7 @@ struct Fixture {
         nginx = -1;
     }
 
-    std::string remuxedStream() {
+    std::string cachedStream() {
         auto cached = streamWhole(*app, "warmwarm001");
         return cached ? *cached : std::string();
     }
@@ -353,7 +354,7 @@ void seekInTurns(benchmark::State& state, const std::string& mervoPath) {
     report.value("nginx_req_per_s", bench::median(nginxRates));
 }
 
-// A streamed song, cached in memory.
+// A streamed song, wholly in the stream cache.
 void WarmSeekStream(benchmark::State& state) {
     (void)streamWhole(*fixture().app, "warmwarm001");
     seekInTurns(state, "/audio/warmwarm001");
@@ -465,16 +466,17 @@ private:
     std::jthread thread_;
 };
 
-// Cold loads of the 100 MiB stream through the audio route: the memory of
+// Cold loads of the ~100 MB stream through the audio route: the memory of
 // the whole load is this process's peak above its resident memory just
-// before, the peaks of ffmpeg (and anything else it starts) and the largest
-// its temporary file grew, as a multiple of the stream's size. Five loads,
-// each a figure of its own.
+// before, the peaks of anything it starts and the largest a temporary file
+// grew, in MiB (the stream's own file in the stream cache is not counted:
+// it is the disk the stream takes, not memory). Five loads, each a figure
+// of its own; the target is the backend's bound of 64 MiB.
 void LoadMemory(benchmark::State& state) {
     auto& f = fixture();
     f.stopNginx();
     double size = static_cast<double>(f.bigStream().size());
-    bench::Ratios multiples;
+    bench::Ratios mebibytes;
     std::vector<double> own, children, temp;
     int song = 0;
     for (auto _ : state) {
@@ -487,11 +489,11 @@ void LoadMemory(benchmark::State& state) {
             own.push_back(residentBytes("VmHWM") - idle);
             children.push_back(watch.childrenPeak());
             temp.push_back(watch.tempFilesPeak());
-            multiples.pairs.push_back((own.back() + children.back() + temp.back()) / size);
+            mebibytes.pairs.push_back((own.back() + children.back() + temp.back()) / mebibyte);
         }
     }
     bench::Report report(state);
-    report.ratios("times_stream", multiples);
+    report.ratios("load_MiB", mebibytes);
     report.value("stream_MiB", size / mebibyte);
     report.value("own_peak_above_idle_MiB", bench::median(own) / mebibyte);
     report.value("children_peak_MiB", bench::median(children) / mebibyte);

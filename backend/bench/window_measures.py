@@ -1,7 +1,9 @@
 """What the window figures and the soak script measure: the memory of a
 process tree, read from /proc, the moment a process started, and the moment
-a window titled "Mervo" is mapped on the X display."""
+a window titled "Mervo" is mapped on the X display; and one turn of a bare
+WebKitGTK view, the engine's own figure beside the window's."""
 import ctypes
+import json
 import os
 import struct
 import subprocess
@@ -28,6 +30,15 @@ def run_on_virtual_display(marker):
     quiet.stdin.close()
     quiet.wait()
     sys.exit(status)
+
+
+def bare_webkit_turn(src, turn_file):
+    """One turn of a bare audio element in a plain WebKitGTK view (see
+    bare_webkit.py): the turn script's result, or the end of what went
+    wrong."""
+    done = subprocess.run(["/usr/bin/python3", os.path.join(here, "bare_webkit.py"), src, turn_file],
+                          capture_output=True, text=True, timeout=180)
+    return json.loads(done.stdout.strip().splitlines()[-1]) if done.stdout.strip() else done.stderr[-500:]
 
 
 def children(pid):

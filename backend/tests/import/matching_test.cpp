@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
 #include "app/app.hpp"
 #include "bridge/operations.hpp"
 #include "import/matching.hpp"
@@ -209,6 +214,24 @@ TEST(MatchCandidates, GivesTheSearchsErrorAndNoChoiceWithoutAnAcceptableOne) {
     EXPECT_EQ(found->candidates.size(), 1u);
     EXPECT_FALSE(found->chosen);
     EXPECT_FALSE(found->match);
+}
+
+// An import runs thousands of searches while the person plays songs: its
+// yt-dlp runs ten steps nicer than the person's own search, which keeps
+// our priority. The fake reads its niceness back after a moment, as the
+// priority is lowered just after the start.
+TEST(MatchCandidates, TheImportsSearchesRunBelowThePersonsOwn) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    FakeYtDlp fake(nlohmann::json::array({{{"print_nice", "aaaaaaaaaaa"}, {"delay", 0.2}}}));
+    auto app = NewApp();
+    auto own = app->Search("Song");
+    ASSERT_TRUE(own) << own.error().message();
+    auto imported = app->MatchCandidates(Track{"", "Song", "A", 60});
+    ASSERT_TRUE(imported) << imported.error().message();
+    ASSERT_EQ(own->size(), 1u);
+    ASSERT_EQ(imported->candidates.size(), 1u);
+    int ours = std::stoi(own->front().title.substr(std::string_view("nice ").size()));
+    EXPECT_EQ(imported->candidates[0].song.title, fmt::format("nice {}", std::min(ours + 10, 19)));
 }
 
 TEST(MatchCandidates, CrossesToThePageWithEveryPartAndChecksItsArgument) {

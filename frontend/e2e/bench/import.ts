@@ -6,9 +6,10 @@
 // else going on; once with searches that answer at once and once with
 // searches that take 3 seconds, as real ones may.
 // Prints figures; it passes or fails nothing. Run with
-// `npm run bench:import` after ./scripts/build.
+// `npm run bench:import` after ./scripts/build, or one part of it with
+// `npm run bench:import -- -t wall` or `-- -t playback`.
 import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
@@ -142,6 +143,10 @@ function startSong(page: Page, id: string): Promise<number> {
   }, id);
 }
 
+/** A line as each round ends, so that a run stopped early still shows what
+ * it measured. */
+const progress = (line: string) => console.log(`  ${line} (load ${loadavg()[0]!.toFixed(1)})`);
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const ms = (value: number) => `${value.toFixed(0)} ms`;
 const spread = (values: number[], unit: (v: number) => string) =>
@@ -178,6 +183,7 @@ async function playDuringImports(browser: Browser, server: Mervo, large: string,
       // Let the import fill the connections before pressing play.
       await page.waitForTimeout(1000);
       busy.push(await startSong(page, nextSong()));
+      progress(`play round ${round + 1}: idle ${ms(idle.at(-1)!)}, during the import ${ms(busy.at(-1)!)}`);
     } finally {
       await page.context().close();
     }
@@ -198,55 +204,58 @@ const serverWith = (mervo: (options?: MervoOptions) => Promise<Mervo>, searchDel
     env: desktop.env,
   });
 
-test(
-  "import of 2,000 tracks beside 100, and playback during an import",
-  { timeout: 3_600_000 },
-  async ({ browser, mervo }) => {
-    const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
-    const large = writeExport(folder, "Large.csv", range(largeTracks));
-    const small = writeExport(folder, "Small.csv", range(100));
-    const server = await serverWith(mervo, 0);
+const ratio = (v: number) => `${v.toFixed(2)}×`;
+const print = (lines: string[]) => console.log(["", ...lines, ""].map((line) => `  ${line}`).join("\n"));
 
-    const smallRuns: ImportRun[] = [];
-    const largeRuns: ImportRun[] = [];
-    const wallRatios: number[] = [];
-    for (let round = 0; round < rounds; round++) {
-      smallRuns.push(await importOnce(browser, server, small));
-      largeRuns.push(await importOnce(browser, server, large));
-      wallRatios.push(largeRuns[round]!.wall / smallRuns[round]!.wall);
-    }
+let exports: { large: string; small: string };
+beforeAll(() => {
+  const folder = mkdtempSync(join(tmpdir(), "mervo-import-bench-"));
+  exports = {
+    large: writeExport(folder, "Large.csv", range(largeTracks)),
+    small: writeExport(folder, "Small.csv", range(100)),
+  };
+});
 
-    // Each start plays a song the stream cache has not seen.
-    let songNumber = 0;
-    const nextSong = () => `benchsong${String(++songNumber).padStart(2, "0")}`;
-    const instant = await playDuringImports(browser, server, large, nextSong);
-    const slow = await playDuringImports(browser, await serverWith(mervo, 3), large, nextSong);
-    const ratio = (v: number) => `${v.toFixed(2)}×`;
-
-    console.log(
-      [
-        "",
-        `import benchmark, ${rounds} alternating rounds, stream mode, fake yt-dlp answering at once:`,
-        ...describeRuns("100 tracks", smallRuns),
-        ...describeRuns(`${largeTracks} tracks`, largeRuns),
-        `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
-        ...(
-          [
-            ["searches answering at once", instant],
-            ["searches taking 3 s", slow],
-          ] as const
-        ).flatMap(([name, { idle, busy, ratios }]) => {
-          return [
-            `${name}:`,
-            `    play to playing on a settled page with nothing else running: ${spread(idle, ms)}`,
-            `    play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
-            `    during the import against idle, per pair: ${spread(ratios, ratio)} (target within 1.2×)`,
-          ];
-        }),
-        "",
-      ]
-        .map((line) => `  ${line}`)
-        .join("\n"),
+// The two parts run apart (`-t wall` or `-t playback`): on a busy machine
+// a large import below everyone's priority can take most of an hour.
+test("wall time of an import of 2,000 tracks beside 100", { timeout: 3_600_000 }, async ({ browser, mervo }) => {
+  const server = await serverWith(mervo, 0);
+  const smallRuns: ImportRun[] = [];
+  const largeRuns: ImportRun[] = [];
+  const wallRatios: number[] = [];
+  for (let round = 0; round < rounds; round++) {
+    smallRuns.push(await importOnce(browser, server, exports.small));
+    largeRuns.push(await importOnce(browser, server, exports.large));
+    wallRatios.push(largeRuns[round]!.wall / smallRuns[round]!.wall);
+    progress(
+      `import round ${round + 1}: 100 tracks ${ms(smallRuns[round]!.wall)}, ${largeTracks} ${ms(largeRuns[round]!.wall)}`,
     );
-  },
-);
+  }
+  print([
+    `import benchmark, ${rounds} alternating rounds, stream mode, fake yt-dlp answering at once:`,
+    ...describeRuns("100 tracks", smallRuns),
+    ...describeRuns(`${largeTracks} tracks`, largeRuns),
+    `${largeTracks} against 100 tracks, wall time per pair: ${spread(wallRatios, ratio)}`,
+  ]);
+});
+
+test("playback during an import of 2,000 tracks", { timeout: 3_600_000 }, async ({ browser, mervo }) => {
+  // Each start plays a song the stream cache has not seen.
+  let songNumber = 0;
+  const nextSong = () => `benchsong${String(++songNumber).padStart(2, "0")}`;
+  const instant = await playDuringImports(browser, await serverWith(mervo, 0), exports.large, nextSong);
+  const slow = await playDuringImports(browser, await serverWith(mervo, 3), exports.large, nextSong);
+  print(
+    (
+      [
+        ["searches answering at once", instant],
+        ["searches taking 3 s", slow],
+      ] as const
+    ).flatMap(([name, { idle, busy, ratios }]) => [
+      `${name}, ${rounds} rounds:`,
+      `    play to playing on a settled page with nothing else running: ${spread(idle, ms)}`,
+      `    play to playing during the ${largeTracks}-track import: ${spread(busy, ms)}`,
+      `    during the import against idle, per pair: ${spread(ratios, ratio)} (target within 1.2×)`,
+    ]),
+  );
+});

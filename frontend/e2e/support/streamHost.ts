@@ -140,7 +140,9 @@ export async function startStreamHost(
   const server: Server = createServer(
     { key: readFileSync(join(folder, "host.key")), cert: readFileSync(join(folder, "host.pem")) },
     (request, response) => {
-      if (request.url !== "/stream") {
+      // A query is ignored: an element pointed straight at the host gets an
+      // address of its own per turn, which no cache of the browser has seen.
+      if (request.url?.split("?")[0] !== "/stream") {
         response.writeHead(404).end();
         return;
       }
