@@ -129,6 +129,26 @@ describe("a new position while playing", () => {
     expect(screen.getByText("0:11")).toBeTruthy();
   });
 
+  test("moves the slider only with a new second, to the position itself", () => {
+    startAt(0);
+    positionAt(10);
+    const slider = screen.getByRole<HTMLInputElement>("slider", { name: "Seek" });
+    const [fill] = screen.getAllByTestId("slider-fill");
+    positionAt(10.75);
+    expect([fill!.style.transform, slider.value]).toEqual(["scaleX(0.05)", "10"]);
+    positionAt(11.3);
+    expect([fill!.style.transform, slider.value]).toEqual(["scaleX(0.0565)", "11.3"]);
+  });
+
+  test("lets a key on the slider step from the position, not the one drawn", () => {
+    startAt(0);
+    positionAt(10);
+    positionAt(10.75);
+    const slider = screen.getByRole<HTMLInputElement>("slider", { name: "Seek" });
+    fireEvent.keyDown(slider, { key: "ArrowRight" });
+    expect(slider.value).toBe("10.75");
+  });
+
   test("is told to the media session only when it jumps", () => {
     startAt(0);
     positionAt(10);

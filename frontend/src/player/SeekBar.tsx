@@ -31,10 +31,15 @@ function ElapsedTime({ compact }: { compact: boolean }) {
   return <span className={cn(figure(compact), "text-right")}>{formatDuration(second)}</span>;
 }
 
-/** The position slider: the one part drawn again with every new position. */
+/** The position slider. It is drawn again when the shown second changes,
+ * with the elapsed time, not at each new position (four times a second):
+ * on software GL each redraw of the page costs a large part of a core,
+ * whatever it changes, so one a second is the least playing can cost. A key
+ * steps from the position itself, not from the one last drawn. */
 function PositionSlider() {
   const playback = usePlayback();
-  const time = usePlayerState((s) => s.time);
+  usePlayerState((s) => Math.floor(s.time));
+  const time = playback.state.getState().time;
   const duration = usePlayerState((s) => s.duration);
   const disabled = usePlayerState((s) => s.loading);
   const length = seekableLength(duration);
@@ -48,6 +53,9 @@ function PositionSlider() {
       step={0.1}
       value={Math.min(time, length)}
       disabled={disabled}
+      onKeyDown={(event) => {
+        event.currentTarget.value = String(Math.min(playback.state.getState().time, length));
+      }}
       onChange={(event) => playback.seek(Number(event.currentTarget.value))}
       className="min-w-0 flex-1"
     />
@@ -56,7 +64,8 @@ function PositionSlider() {
 
 /** Elapsed time, the position slider and the length. Each part reads the
  * player's state itself, so a new position (four times a second while
- * playing) draws the slider again and the elapsed time once a second. */
+ * playing) draws nothing, and a new second draws the slider and the elapsed
+ * time together. */
 export function SeekBar({ compact = false }: { compact?: boolean }) {
   const duration = usePlayerState((s) => s.duration);
   return (
