@@ -246,11 +246,12 @@ struct AssetServer::Impl {
             GuardedServer::closeAfterAnswer();
             return answerText(response, tooLarge ? 413 : 400, tooLarge ? bodyTooLargeText : "the body was cut short");
         }
-        Json arguments = parseCallArguments(body);
+        // The arguments take the body's storage: a document crosses from the
+        // connection to the file without being copied on the way.
+        Json arguments = parseCallArguments(std::move(body));
         if (arguments.is_discarded()) {
             return answerText(response, 400, "error parsing arguments: the body is not valid JSON");
         }
-        body = std::string();  // the arguments hold what the call needs
         CallOutcome outcome = callOperation(app, name, std::move(arguments));
         if (outcome.kind != CallOutcome::Kind::succeeded) {
             return answerText(response, statusFor(outcome.kind), outcome.message);
