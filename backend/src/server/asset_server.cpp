@@ -282,10 +282,6 @@ struct AssetServer::Impl {
         server.set_keep_alive_max_count(100000);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            // Compression only costs time on loopback (the library compresses
-            // with brotli at its slowest setting: seconds for a large library),
-            // so answers are never compressed.
-            const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
             if (auto refusal = refusalOf(request)) {
                 answerText(response, refusal->status, refusal->text);
                 if (refusal->status == 405) response.set_header("Allow", "GET, HEAD, POST");
