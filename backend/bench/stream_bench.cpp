@@ -135,9 +135,9 @@ struct Fixture {
             return mervo::streamSrc{fmt::format("http://127.0.0.1:{}/{}", hostPort, name), {}};
         };
         // The server the window talks to, as `mervo serve` starts it.
-        mervo::AudioRoute audio = mervo::audioRoute(*app);
-        auto started =
-            mervo::AssetServer::start(*app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
+        mervo::AudioRoute audio = mervo::audioRoute(*app->streamCache, app->audioDir);
+        auto started = mervo::AssetServer::start(mervo::CallDispatcher(*app),
+                                                 {.middleware = audio.middleware, .quickContent = audio.quickContent});
         if (!started) std::abort();
         server = std::move(*started);
         routePort = server->port();

@@ -32,9 +32,11 @@ namespace {
 
 // Port 0: the port of the last start when it is free (see remembered_port.hpp).
 Result<std::unique_ptr<AssetServer>> startServer(App& app, int port) {
-    AudioRoute audio = audioRoute(app);
+    AudioRoute audio = audioRoute(*app.streamCache, app.audioDir);
     AssetServer::Options options{.port = port, .middleware = audio.middleware, .quickContent = audio.quickContent};
-    return port == 0 ? startOnRememberedPort(app, std::move(options)) : AssetServer::start(app, std::move(options));
+    CallDispatcher calls(app);
+    return port == 0 ? startOnRememberedPort(app.dataDir, calls, std::move(options))
+                     : AssetServer::start(calls, std::move(options));
 }
 
 // The page of this start as the shell shows it.

@@ -22,21 +22,12 @@
 #include "stream/resolve.hpp"
 #include "stream/stream_cache.hpp"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace mervo {
 
 class HttpClient;
 class Shell;
 struct ToolPrograms;
 struct TrackCandidates;
-
-// An HTTP handler of the asset server, and a middleware that wraps one.
-using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
-using HttpMiddleware = std::function<HttpHandler(HttpHandler next)>;
 
 // The one application record of the process. Every bound operation runs on
 // a thread of its own, so the record is shared by all of them: the fields set

@@ -120,6 +120,21 @@ std::optional<std::size_t> escapedLength(std::string_view text) {
     return length + mervo::addedByEscapes(text.substr(i));
 }
 
+std::size_t plainAsciiPrefix(std::string_view text) {
+    std::size_t i = 0;
+    for (; text.size() - i >= 8; i += 8) {
+        std::uint64_t word = wordAt(text.data() + i);
+        if (std::uint64_t stops = bytesToEscape(word) | (word & topBits)) {
+            return i + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    auto plain = [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+    };
+    return static_cast<std::size_t>(std::find_if_not(text.begin() + i, text.end(), plain) - text.begin());
+}
+
 // Writes the word's bytes from the `from`th on and moves past the first
 // `count` of them. The word is stored whole, so the store has a fixed size;
 // what lies past `count` is written over next.
@@ -268,6 +283,8 @@ constexpr std::array available = {EscapeBlocks::words};
 }  // namespace
 
 std::span<const EscapeBlocks> availableEscapeBlocks() { return available; }
+
+std::size_t plainAsciiPrefix(std::string_view text) { return words::plainAsciiPrefix(text); }
 
 std::optional<std::size_t> escapedLength(std::string_view text, EscapeBlocks blocks) {
 #if defined(__SSE2__)

@@ -25,6 +25,11 @@ inline EscapeBlocks fastestEscapeBlocks() { return availableEscapeBlocks().back(
 // nullopt when the text is not well-formed UTF-8.
 std::optional<std::size_t> escapedLength(std::string_view text, EscapeBlocks blocks);
 
+// How many of the text's first bytes stand for themselves inside a JSON
+// string, read or written: ASCII other than quotes, backslashes and control
+// bytes. Taken a word at a time.
+std::size_t plainAsciiPrefix(std::string_view text);
+
 // Writes the text as it stands inside a JSON string and gives the end of
 // what it wrote. `at` must have room for six bytes per byte of text (the
 // longest escape, \u00XX): whole blocks are stored before it is known how

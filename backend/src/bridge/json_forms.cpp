@@ -20,6 +20,16 @@ std::string describe(const Json& value) {
     return value.type_name();
 }
 
+// A text argument as a call may take it; the error when it may not.
+Status checkTextArgument(const Json& value) {
+    if (!value.is_string()) return fail(fmt::format("cannot use {} as text", describe(value)));
+    // A file name or a tool's argument would end at the NUL without a word.
+    if (value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+        return fail("text contains a NUL character");
+    }
+    return {};
+}
+
 }  // namespace
 
 Json toJson(std::string text) {
@@ -69,16 +79,14 @@ Json toJson(const TrimPlan& plan) { return Json{{"ids", toJson(plan.ids)}, {"byt
 
 Result<std::string> fromJson(const Json& value, std::string*) {
     if (value.is_null()) return std::string();
-    if (!value.is_string()) return fail(fmt::format("cannot use {} as text", describe(value)));
-    const auto& text = value.get_ref<const std::string&>();
-    // A file name or a tool's argument would end at the NUL without a word.
-    if (text.find('\0') != std::string::npos) return fail("text contains a NUL character");
-    return text;
+    if (auto checked = checkTextArgument(value); !checked) return std::unexpected(checked.error());
+    return value.get_ref<const std::string&>();
 }
 
-Result<std::string> fromJson(Json&& value, std::string* form) {
-    auto checked = fromJson(std::as_const(value), form);
-    if (!checked || !value.is_string()) return checked;
+// A library document of megabytes is moved out, never copied.
+Result<std::string> fromJson(Json&& value, std::string*) {
+    if (value.is_null()) return std::string();
+    if (auto checked = checkTextArgument(value); !checked) return std::unexpected(checked.error());
     return std::move(value.get_ref<std::string&>());
 }
 

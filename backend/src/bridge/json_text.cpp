@@ -1,5 +1,6 @@
 #include "bridge/json_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -84,51 +85,56 @@ std::size_t decodeEscape(std::string_view text, char*& at) {
     return 11;
 }
 
-// A byte that a JSON string holds as it is, and that stands for itself.
-bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
-
-// The text of a body that is exactly one JSON string in a list; nullopt for
-// any other body, valid or not, which the general reader then takes.
-std::optional<std::string> soleText(std::string_view body) {
-    body = trimmed(body);
-    if (body.size() < 4 || body.front() != '[' || body.back() != ']') return std::nullopt;
-    body = trimmed(body.substr(1, body.size() - 2));
-    if (body.size() < 2 || body.front() != '"' || body.back() != '"') return std::nullopt;
-    std::string_view inside = body.substr(1, body.size() - 2);
-    // A document of megabytes is decoded a byte at a time into a buffer sized
-    // once, with no growth checks on the way. Decoding never lengthens: each
-    // escape is longer than what it stands for.
-    std::string text;
-    bool wellFormed = true;
-    text.resize_and_overwrite(inside.size(), [&](char* start, std::size_t) {
-        char* at = start;
-        for (std::size_t i = 0; i < inside.size();) {
-            auto c = static_cast<unsigned char>(inside[i]);
-            if (isPlainAscii(c)) {
-                *at++ = static_cast<char>(c);
-                ++i;
-                continue;
-            }
-            std::size_t taken = 0;
-            if (c == '\\') {
-                taken = decodeEscape(inside.substr(i + 1), at);
-                if (taken > 0) ++taken;
-            } else if (c >= 0x80) {
-                taken = utf8SequenceLength(inside.substr(i));
-                std::memcpy(at, inside.data() + i, taken);
-                at += taken;
-            }
-            // A bare quote or control character: not one string, or not JSON.
-            if (taken == 0) {
-                wellFormed = false;
-                break;
-            }
-            i += taken;
+// Whether the bytes between a JSON string's quotes are well-formed: valid
+// escapes and UTF-8, with no bare quote or control byte.
+bool isWellFormedStringContent(std::string_view inside) {
+    for (std::size_t i = 0;;) {
+        i += plainAsciiPrefix(inside.substr(i));
+        if (i == inside.size()) return true;
+        auto c = static_cast<unsigned char>(inside[i]);
+        std::size_t taken = 1;
+        if (c == '\\') {
+            char decoded[4];
+            char* at = decoded;
+            taken = decodeEscape(inside.substr(i + 1), at);
+            if (taken > 0) ++taken;
+        } else if (c >= 0x80) {
+            taken = utf8SequenceLength(inside.substr(i));
+        } else {
+            taken = 0;  // a bare quote or control byte
         }
-        return static_cast<std::size_t>(at - start);
-    });
-    if (!wellFormed) return std::nullopt;
-    return text;
+        if (taken == 0) return false;
+        i += taken;
+    }
+}
+
+// Decodes well-formed string content to `at`, which may be where the content
+// itself starts or before it: no escape is shorter than what it stands for,
+// so the writing never overtakes the reading. Gives the end of the text.
+char* decodeStringContent(char* at, std::string_view inside) {
+    while (!inside.empty()) {
+        std::size_t run = std::min(inside.find('\\'), inside.size());
+        std::memmove(at, inside.data(), run);
+        at += run;
+        inside.remove_prefix(run);
+        if (!inside.empty()) inside.remove_prefix(1 + decodeEscape(inside.substr(1), at));
+    }
+    return at;
+}
+
+// Turns a body that is exactly one JSON string in a list into that string's
+// text, in the body's own storage: a document of megabytes is neither copied
+// nor held twice. False, with the body as it came, for any other body, valid
+// or not, which the general reader then takes.
+bool takeSoleText(std::string& body) {
+    std::string_view inside = trimmed(body);
+    if (inside.size() < 4 || inside.front() != '[' || inside.back() != ']') return false;
+    inside = trimmed(inside.substr(1, inside.size() - 2));
+    if (inside.size() < 2 || inside.front() != '"' || inside.back() != '"') return false;
+    inside = inside.substr(1, inside.size() - 2);
+    if (!isWellFormedStringContent(inside)) return false;
+    body.resize(static_cast<std::size_t>(decodeStringContent(body.data(), inside) - body.data()));
+    return true;
 }
 
 // How much of the text one piece escapes.
@@ -136,10 +142,10 @@ constexpr std::size_t pieceLength = 64 * 1024;
 
 }  // namespace
 
-Json parseCallArguments(std::string_view body) {
-    if (auto text = soleText(body)) {
+Json parseCallArguments(std::string body) {
+    if (takeSoleText(body)) {
         Json arguments = Json::array();
-        arguments.push_back(std::move(*text));
+        arguments.push_back(std::move(body));
         return arguments;
     }
     return Json::parse(body, nullptr, false);

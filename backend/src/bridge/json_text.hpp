@@ -14,8 +14,9 @@
 namespace mervo {
 
 // The arguments of a call from the body's text; a discarded value when the
-// body is not valid JSON.
-Json parseCallArguments(std::string_view body);
+// body is not valid JSON. A body that is one text in a list becomes that
+// text in its own storage.
+Json parseCallArguments(std::string body);
 
 // The compact JSON text of a call's result, given in pieces. A result can be
 // a library document of megabytes: it is escaped a piece at a time as the

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/app.hpp"
 #include "bridge/binding.hpp"
 
 namespace mervo {
@@ -53,5 +54,13 @@ CallOutcome callOperation(App& app, std::string_view name, Json arguments) {
         return {CallOutcome::Kind::failed, nullptr, error.what()};
     }
 }
+
+CallDispatcher::Call::Call(App& app, std::string_view name) : app_(app), name_(name) {
+    if (name_ == "SaveLibrary") saveTurn_ = std::make_unique<LibrarySaveTurn>(app_);
+}
+
+CallDispatcher::Call::~Call() = default;
+
+CallOutcome CallDispatcher::Call::run(Json arguments) { return callOperation(app_, name_, std::move(arguments)); }
 
 }  // namespace mervo

@@ -93,7 +93,7 @@ int statusFor(CallOutcome::Kind kind) {
 }  // namespace
 
 struct AssetServer::Impl {
-    App& app;
+    CallDispatcher calls;
     Options options;
     GuardedServer server;
     std::thread thread;
@@ -109,7 +109,8 @@ struct AssetServer::Impl {
     std::string code;                           // the one-time code a window may still redeem, "" when none
     std::chrono::steady_clock::time_point codeExpiry;
 
-    Impl(App& app, Options options) : app(app), options(std::move(options)), server(limitsFor(this->options)) {}
+    Impl(CallDispatcher calls, Options options)
+        : calls(calls), options(std::move(options)), server(limitsFor(this->options)) {}
 
     static ConnectionLimits limitsFor(const Options& options) {
         ConnectionLimits limits = options.limits;
@@ -226,11 +227,9 @@ struct AssetServer::Impl {
     // however it is framed.
     void serveCall(const httplib::Request& request, httplib::Response& response,
                    const httplib::ContentReader& readBody) {
-        std::string name = request.matches[1].str();
-        // Numbered now, as its head arrives: a large save sent first stays
-        // older than a small one sent after it.
-        std::optional<LibrarySaveTurn> saveTurn;
-        if (name == "SaveLibrary") saveTurn.emplace(app);
+        // Begun now, as its head arrives: a large save sent first stays older
+        // than a small one sent after it.
+        CallDispatcher::Call call = calls.begin(request.matches[1].str());
         std::string body;
         // Sized once: a library of megabytes grown piece by piece would be
         // moved over and over.
@@ -246,12 +245,13 @@ struct AssetServer::Impl {
             GuardedServer::closeAfterAnswer();
             return answerText(response, tooLarge ? 413 : 400, tooLarge ? bodyTooLargeText : "the body was cut short");
         }
-        Json arguments = parseCallArguments(body);
+        // The arguments take the body's storage: a document crosses from the
+        // connection to the file without being copied on the way.
+        Json arguments = parseCallArguments(std::move(body));
         if (arguments.is_discarded()) {
             return answerText(response, 400, "error parsing arguments: the body is not valid JSON");
         }
-        body = std::string();  // the arguments hold what the call needs
-        CallOutcome outcome = callOperation(app, name, std::move(arguments));
+        CallOutcome outcome = call.run(std::move(arguments));
         if (outcome.kind != CallOutcome::Kind::succeeded) {
             return answerText(response, statusFor(outcome.kind), outcome.message);
         }
@@ -281,10 +281,6 @@ struct AssetServer::Impl {
         server.set_keep_alive_max_count(100000);
         server.set_payload_max_length(options.bodyLimit);
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            // Compression only costs time on loopback (the library compresses
-            // with brotli at its slowest setting: seconds for a large library),
-            // so answers are never compressed.
-            const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
             if (auto refusal = refusalOf(request)) {
                 answerText(response, refusal->status, refusal->text);
                 if (refusal->status == 405) response.set_header("Allow", "GET, HEAD, POST");
@@ -352,8 +348,8 @@ AssetServer::AssetServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 AssetServer::~AssetServer() { stop(); }
 
-Result<std::unique_ptr<AssetServer>> AssetServer::start(App& app, Options options) {
-    auto impl = std::make_unique<Impl>(app, std::move(options));
+Result<std::unique_ptr<AssetServer>> AssetServer::start(CallDispatcher calls, Options options) {
+    auto impl = std::make_unique<Impl>(calls, std::move(options));
     impl->route();
     auto port = impl->server.listenOnLoopback(impl->options.port);
     if (!port) return std::unexpected(port.error());

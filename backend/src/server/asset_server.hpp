@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "bridge/operations.hpp"
 #include "core/error.hpp"
 #include "server/connection_limits.hpp"
 #include "server/embedded_files.hpp"
+#include "server/http_handlers.hpp"
 #include "server/quick_answer.hpp"
 
 namespace mervo {
@@ -43,8 +44,9 @@ public:
         std::function<std::optional<QuickContent>(std::string_view path)> quickContent;
     };
 
-    // Binds 127.0.0.1 and starts serving on a background thread.
-    static Result<std::unique_ptr<AssetServer>> start(App& app, Options options);
+    // Binds 127.0.0.1 and starts serving on a background thread; the calls
+    // go to the dispatcher.
+    static Result<std::unique_ptr<AssetServer>> start(CallDispatcher calls, Options options);
     ~AssetServer();
 
     AssetServer(const AssetServer&) = delete;

@@ -11,6 +11,7 @@
 
 #include "core/constants.hpp"
 #include "core/text.hpp"
+#include "offline/song_files.hpp"
 #include "platform/connection_watch.hpp"
 #include "platform/file_times.hpp"
 #include "platform/files.hpp"
@@ -129,8 +130,9 @@ void serveMatroska(const httplib::Request& request, httplib::Response& response,
          }});
 }
 
-void serveStream(App& app, const httplib::Request& request, httplib::Response& response, const std::string& id) {
-    std::shared_ptr<streamEntry> entry = app.requestStream(id);
+void serveStream(StreamCache& streams, const httplib::Request& request, httplib::Response& response,
+                 const std::string& id) {
+    std::shared_ptr<streamEntry> entry = streams.request(id);
     // Watching the client costs a thread, worth it only while bytes are
     // still to come.
     std::shared_ptr<ConnectionWatch> watch;
@@ -143,7 +145,7 @@ void serveStream(App& app, const httplib::Request& request, httplib::Response& r
         logf("stream {}: {}", id, length.error().message());
         return answerPlainText(response, 502, length.error().message());
     }
-    app.streamCache->keepWithinDisk();
+    streams.keepWithinDisk();
     if (request.get_param_value("form") == matroskaForm) {
         auto view = MatroskaView::open(*entry, cancel);
         if (!view) {
@@ -161,13 +163,24 @@ void serveStream(App& app, const httplib::Request& request, httplib::Response& r
          }});
 }
 
-void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request, httplib::Response& response) {
+// Where the route finds songs, and the files it holds open.
+struct AudioSources {
+    // Files are kept open between requests only where that keeps no name taken.
+    AudioSources(StreamCache& streams, std::filesystem::path audioFolder)
+        : streams(streams), audioFolder(std::move(audioFolder)), files(namesOutliveOpenFiles() ? 16 : 0) {}
+
+    StreamCache& streams;
+    std::filesystem::path audioFolder;
+    OpenFileCache files;
+};
+
+void serveAudio(AudioSources& sources, const httplib::Request& request, httplib::Response& response) {
     auto id = audioID(request.path);
     if (!id) return answerPlainText(response, 404, "404 page not found");
-    auto served = openSong(files, app.audioPath(*id));
+    auto served = openSong(sources.files, songPath(sources.audioFolder, *id));
     if (served) return serveFile(request, response, *served);
     // A song without a file of its own is streamed.
-    if (served.error().step == FileFailure::Step::status) return serveStream(app, request, response, *id);
+    if (served.error().step == FileFailure::Step::status) return serveStream(sources.streams, request, response, *id);
     answerOpenFailure(response, served.error().error);
 }
 
@@ -175,7 +188,7 @@ void serveAudio(App& app, OpenFileCache& files, const httplib::Request& request,
 // stream not yet asked for, still arriving, failed or asked for in another
 // form is the middleware's: it starts or waits for the load, watching the
 // client, and answers its error.
-std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::string_view target) {
+std::optional<QuickContent> readyAudio(AudioSources& sources, std::string_view target) {
     // The one query the page sends asks a stream's form; a song's own file
     // is the same whatever it asks.
     std::string_view path = target.substr(0, target.find('?'));
@@ -184,7 +197,7 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
     if (!query.empty() && !asksMatroska) return std::nullopt;
     auto id = audioID(path);
     if (!id) return std::nullopt;
-    auto served = openSong(files, app.audioPath(*id));
+    auto served = openSong(sources.files, songPath(sources.audioFolder, *id));
     if (served) {
         return QuickContent{.contentType = audioContentType,
                             .size = served->stamp.size,
@@ -194,27 +207,27 @@ std::optional<QuickContent> readyAudio(App& app, OpenFileCache& files, std::stri
     if (served.error().step != FileFailure::Step::status || asksMatroska) return std::nullopt;
     // Only a stream wholly on disk: starting a load here and again in the
     // middleware would run a quickly failing load twice.
-    std::shared_ptr<streamEntry> entry = app.completeStream(*id);
+    std::shared_ptr<streamEntry> entry = sources.streams.complete(*id);
     if (!entry) return std::nullopt;
     auto file = OpenFile::open(entry->file());
     if (!file) return std::nullopt;
     return QuickContent{.contentType = audioContentType, .size = *entry->knownLength(), .file = std::move(*file)};
 }
 
-HttpHandler audioBefore(App& app, std::shared_ptr<OpenFileCache> files, HttpHandler next) {
-    return [&app, files = std::move(files), next = std::move(next)](const httplib::Request& request,
-                                                                    httplib::Response& response) {
-        if (startsWith(request.path, audioPrefix)) return serveAudio(app, *files, request, response);
+HttpHandler audioBefore(std::shared_ptr<AudioSources> sources, HttpHandler next) {
+    return [sources = std::move(sources), next = std::move(next)](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+        if (startsWith(request.path, audioPrefix)) return serveAudio(*sources, request, response);
         next(request, response);
     };
 }
 
 }  // namespace
 
-AudioRoute audioRoute(App& app) {
-    auto files = std::make_shared<OpenFileCache>(namesOutliveOpenFiles() ? 16 : 0);
-    return {.middleware = [&app, files](HttpHandler next) { return audioBefore(app, files, std::move(next)); },
-            .quickContent = [&app, files](std::string_view path) { return readyAudio(app, *files, path); }};
+AudioRoute audioRoute(StreamCache& streams, const std::filesystem::path& audioFolder) {
+    auto sources = std::make_shared<AudioSources>(streams, audioFolder);
+    return {.middleware = [sources](HttpHandler next) { return audioBefore(sources, std::move(next)); },
+            .quickContent = [sources](std::string_view path) { return readyAudio(*sources, path); }};
 }
 
 }  // namespace mervo

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "server/http_handlers.hpp"
 #include "server/quick_answer.hpp"
 
 namespace mervo {
@@ -21,7 +22,10 @@ struct AudioRoute {
     std::function<std::optional<QuickContent>(std::string_view path)> quickContent;
 };
 
-// Both share the song files they hold open.
-AudioRoute audioRoute(App& app);
+class StreamCache;
+
+// Both share the song files they hold open. Downloaded songs are in the
+// audio folder; both outlive the route.
+AudioRoute audioRoute(StreamCache& streams, const std::filesystem::path& audioFolder);
 
 }  // namespace mervo

@@ -197,10 +197,16 @@ private:
         return counted;
     }
 
+    // Receives straight after the bytes already held, a few hundred reads
+    // for a library document of megabytes.
     ssize_t receive() {
-        char chunk[16 * 1024];
-        auto got = static_cast<ssize_t>(receiveSome(handle(sock_), chunk, sizeof chunk));
-        if (got > 0) received_.append(chunk, static_cast<size_t>(got));
+        constexpr size_t chunk = 64 * 1024;
+        size_t held = received_.size();
+        ssize_t got = 0;
+        received_.resize_and_overwrite(held + chunk, [&](char* bytes, size_t) {
+            got = static_cast<ssize_t>(receiveSome(handle(sock_), bytes + held, chunk));
+            return held + static_cast<size_t>(std::max<ssize_t>(got, 0));
+        });
         return got;
     }
 

@@ -17,16 +17,17 @@ std::optional<int> parsePortText(std::string_view text) {
     return port;
 }
 
-Result<std::unique_ptr<AssetServer>> startOnRememberedPort(App& app, AssetServer::Options options) {
-    std::filesystem::path file = app.dataDir / portFileName;
+Result<std::unique_ptr<AssetServer>> startOnRememberedPort(const std::filesystem::path& dataDir, CallDispatcher calls,
+                                                           AssetServer::Options options) {
+    std::filesystem::path file = dataDir / portFileName;
     std::optional<int> remembered;
     if (Result<std::string> text = readWholeFile(file)) remembered = parsePortText(*text);
     if (remembered) {
         options.port = *remembered;
-        if (auto started = AssetServer::start(app, options)) return started;
+        if (auto started = AssetServer::start(calls, options)) return started;
     }
     options.port = 0;
-    auto started = AssetServer::start(app, options);
+    auto started = AssetServer::start(calls, options);
     if (!started) return started;
     if (Status kept = writeFileSynced(file, std::to_string((*started)->port()) + "\n", 0644); !kept) {
         logf("can't remember the server's port: {}", kept.error().message());

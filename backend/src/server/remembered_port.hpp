@@ -4,7 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app.hpp"
+#include <filesystem>
+
 #include "core/error.hpp"
 #include "server/asset_server.hpp"
 
@@ -22,7 +23,9 @@ std::optional<int> parsePortText(std::string_view text);
 
 // Starts the server on the remembered port, or on any free port when there
 // is none or it is taken, and remembers the port it got. A port that cannot
-// be remembered costs only the preferences of the next start.
-Result<std::unique_ptr<AssetServer>> startOnRememberedPort(App& app, AssetServer::Options options);
+// be remembered costs only the preferences of the next start. The port is
+// kept in the data folder.
+Result<std::unique_ptr<AssetServer>> startOnRememberedPort(const std::filesystem::path& dataDir, CallDispatcher calls,
+                                                           AssetServer::Options options);
 
 }  // namespace mervo

@@ -63,6 +63,8 @@ PreparedHead prepareHead(std::string_view head) {
         } else if (!requestLine && isHeader(line, "Range")) {
             if (!result.range) result.range = std::string(trimSpace(line.substr(line.find(':') + 1)));
             return true;
+        } else if (!requestLine && isHeader(line, "Accept-Encoding")) {
+            return true;
         }
         bodyDeclared =
             bodyDeclared || (!requestLine && (isHeader(line, "Content-Length") || isHeader(line, "Transfer-Encoding")));

@@ -28,6 +28,9 @@ struct PreparedHead {
 //   with a bare 416 before any handler runs, on every route; set aside, the
 //   header is judged by the one route that serves ranges, which ignores a
 //   Range it does not understand, as HTTP asks.
+// - Drops the Accept-Encoding lines: compression only costs time on
+//   loopback (the library compresses with brotli at its slowest setting,
+//   seconds for a large library), so answers are never compressed.
 // - Declares an empty body ("Content-Length: 0") for a request that names
 //   neither a length nor a transfer coding: such a request has no body,
 //   while the library would read one until the client closes.

@@ -46,6 +46,15 @@ TEST(CallArguments, ReadAsTheGeneralReaderDoes) {
         R"(["trailing \"])",
         R"(["x"] extra)",
         "\xef\xbb\xbf[\"after a byte order mark\"]",
+        // Plain runs longer than a word, each ended by another kind of byte.
+        R"(["a plain run of more than one word \" and \\ then \u00e9 and a last run of words"])",
+        "[\"sixteen plain bytes\xc3\xa9seven\xe6\x97\xa5 more plain bytes\"]",
+        "[\"sixteen plain bytes then \x1f a control\"]",
+        R"(["sixteen plain bytes then a bare " quote"])",
+        // Escapes before the body turns out to be two texts: the general
+        // reader still gets the body as it came.
+        R"(["first \n text","second"])",
+        R"(["\u00e9\ud83c\udfb5", "x"])",
     };
     for (const std::string& body : bodies) {
         Json expected = Json::parse(body, nullptr, false);

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include "app/app.hpp"
 #include "bridge/json_forms.hpp"
 #include "server/asset_server.hpp"
 #include "support/test_support.hpp"
@@ -22,7 +23,7 @@ namespace {
 class LibraryOverServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = AssetServer::start(*app, {});
+        auto started = AssetServer::start(CallDispatcher(*app), {});
         ASSERT_TRUE(started) << started.error().message();
         server = std::move(*started);
     }

@@ -36,7 +36,7 @@ protected:
             };
         };
         server.reset();
-        auto started = AssetServer::start(*app, options);
+        auto started = AssetServer::start(CallDispatcher(*app), options);
         ASSERT_TRUE(started) << started.error().message();
         server = std::move(*started);
     }

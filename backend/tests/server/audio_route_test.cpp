@@ -71,9 +71,10 @@ protected:
             return streamSrc{
                 host.serve(id, answer != answers.end() ? answer->second : StreamHost::Answer{.body = streamBody}), {}};
         };
-        AudioRoute audio = audioRoute(*app);
+        AudioRoute audio = audioRoute(*app->streamCache, app->audioDir);
         auto started = AssetServer::start(
-            *app, {.files = pageFiles, .middleware = audio.middleware, .quickContent = audio.quickContent});
+            CallDispatcher(*app),
+            {.files = pageFiles, .middleware = audio.middleware, .quickContent = audio.quickContent});
         ASSERT_TRUE(started) << started.error().message();
         server = std::move(*started);
         auto session = client().Post("/session", {{"X-Mervo-Token", server->token()}}, "", "text/plain");
@@ -383,7 +384,9 @@ TEST(AudioRoute, AStreamedSongIsServedInTheHostsOwnForm) {
     std::string url = host.serve("tone", {.body = testing::fragmentedTone()});
     app->resolve = [&](const std::string&) -> Result<streamSrc> { return streamSrc{url, {}}; };
     httplib::Server server;
-    server.Get(".*", audioRoute(*app).middleware([](const httplib::Request&, httplib::Response&) {}));
+    server.Get(
+        ".*",
+        audioRoute(*app->streamCache, app->audioDir).middleware([](const httplib::Request&, httplib::Response&) {}));
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();

@@ -24,7 +24,7 @@ TEST(HeadLength, EndsAtTheFirstBlankLineAfterTheRequestLine) {
     }
 }
 
-TEST(PrepareHead, SetsEveryRangeLineAsideAndDeclaresAMissingBodyEmpty) {
+TEST(PrepareHead, SetsRangeAsideDropsAcceptEncodingAndDeclaresAMissingBodyEmpty) {
     struct Case {
         const char* head;
         std::string prepared;
@@ -37,6 +37,9 @@ TEST(PrepareHead, SetsEveryRangeLineAsideAndDeclaresAMissingBodyEmpty) {
                   "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "bytes=x"},
              Case{"GET / HTTP/1.1\r\nrAnGe:\tbytes=1-2 \r\nrange: bytes=3-4\r\ncontent-length: 0\r\n\r\n",
                   "GET / HTTP/1.1\r\ncontent-length: 0\r\n\r\n", "bytes=1-2"},
+             // Nothing the server sends is compressed, whatever the client accepts.
+             Case{"GET / HTTP/1.1\r\nAccept-Encoding: br, gzip\r\naccept-encoding:gzip\r\nContent-Length: 0\r\n\r\n",
+                  "GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", std::nullopt},
              // Other headers that merely start with the word stay.
              Case{"GET / HTTP/1.1\r\nRanges: x\r\nX-Range: y\r\nContent-Length: 0\r\n\r\n",
                   "GET / HTTP/1.1\r\nRanges: x\r\nX-Range: y\r\nContent-Length: 0\r\n\r\n", std::nullopt},

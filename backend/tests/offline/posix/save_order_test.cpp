@@ -26,7 +26,7 @@ TEST(SaveOrder, TheSaveAskedForLastWinsHoweverLongTheFirstTakesToArrive) {
     testing::TempDir home;
     testing::ScopedEnv homeVariable{testing::homeVariable, home.path().string()};
     std::unique_ptr<App> app = NewApp();
-    auto started = AssetServer::start(*app, {});
+    auto started = AssetServer::start(CallDispatcher(*app), {});
     ASSERT_TRUE(started) << started.error().message();
     std::unique_ptr<AssetServer> server = std::move(*started);
     auto head = [&](size_t length) {

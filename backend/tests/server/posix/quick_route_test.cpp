@@ -147,8 +147,9 @@ protected:
             return streamSrc{host.serve(id, {.body = streamBytes}), {}};
         };
         ASSERT_TRUE(testing::readWholeStream(*app->requestStream("streamed_01")));
-        AudioRoute audio = audioRoute(*app);
-        auto started = AssetServer::start(*app, {.middleware = audio.middleware, .quickContent = audio.quickContent});
+        AudioRoute audio = audioRoute(*app->streamCache, app->audioDir);
+        auto started = AssetServer::start(CallDispatcher(*app),
+                                          {.middleware = audio.middleware, .quickContent = audio.quickContent});
         ASSERT_TRUE(started) << started.error().message();
         server = std::move(*started);
         auto session = httplib::Client("127.0.0.1", server->port())

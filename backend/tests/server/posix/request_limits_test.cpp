@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 class RequestLimitsTest : public ::testing::Test {
 protected:
     void startServer(AssetServer::Options options) {
-        auto started = AssetServer::start(*app, std::move(options));
+        auto started = AssetServer::start(CallDispatcher(*app), std::move(options));
         ASSERT_TRUE(started) << started.error().message();
         server = std::move(*started);
     }
