@@ -7,7 +7,7 @@ import { appStore as defaultStore, isDownloaded, playOrderOf, type AppStore } fr
 import { PrepareStream } from "../store/backend";
 import { nextTask } from "../store/slices";
 import type { Song } from "../store/records";
-import { endedAction, songAfterStep } from "./playOrder";
+import { endedAction, songAfterStep } from "../store/playOrder";
 import { currentSong, effectiveVolume, previousAction, seekableLength } from "./rules";
 import { storedVolume, storeVolume } from "./volumePreference";
 import { streamFormQuery } from "./streamForm";

@@ -25,8 +25,8 @@ import {
   storedShuffle,
   type PlayMode,
 } from "./preferences";
-import * as order from "../player/playOrder";
-import type { PlayOrder, Repeat } from "../player/playOrder";
+import * as order from "./playOrder";
+import type { PlayOrder, Repeat } from "./playOrder";
 import { nextTask } from "./slices";
 import { DownloadQueue } from "./downloadQueue";
 import { formatCount, formatSize } from "./format";
