@@ -81,7 +81,7 @@ function PlaylistRow({
   );
 }
 
-const closePreview = () => appStore.setState({ pendingImport: null });
+const closePreview = () => appStore.getState().closeImportOffer();
 
 /** Shows what the chosen files hold, with totals and estimates, and lets the
  * user leave playlists out before importing. Open while files are pending.
