@@ -90,6 +90,57 @@ export function localStorageOrNone(): Storage | undefined {
   }
 }
 
+function play(audio: MediaElement, song: Song) {
+  audio.src = audioAddress(song.id);
+  // A refusal to start (no user gesture yet, say) leaves the Play button up.
+  audio.play()?.catch(() => {});
+}
+
+/** Applies an effect on the element itself; false for any other. */
+function applyToElement(effect: SteppingEffect, audio: MediaElement): boolean {
+  if (effect.type === "pause") audio.pause();
+  else if (effect.type === "play") play(audio, effect.song);
+  else if (effect.type === "restart") {
+    audio.currentTime = 0;
+    audio.play()?.catch(() => {});
+  } else if (effect.type === "seekElement") audio.currentTime = effect.seconds;
+  else return false;
+  return true;
+}
+
+/** The player's state for a song at its start, or, for one started ahead of
+ * the store, as far as the element has come with it. */
+function startingState(audio: MediaElement, song: Song, ahead?: { playable: boolean }): Partial<PlayerState> {
+  if (!ahead) return { time: 0, duration: song.duration, loading: true };
+  const known = Number.isFinite(audio.duration) && audio.duration > 0;
+  return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !ahead.playable };
+}
+
+/** What an effect shows in the player's state, read from the element where
+ * it says so; undefined for an effect that shows nothing. */
+function shownState(effect: SteppingEffect, audio: MediaElement): Partial<PlayerState> | undefined {
+  switch (effect.type) {
+    case "showStart":
+      return startingState(audio, effect.song, effect.ahead);
+    case "showPaused":
+      return { time: effect.position, duration: effect.song.duration, loading: false };
+    case "showLoaded":
+      return { loading: false };
+    case "showTime":
+      return { time: audio.currentTime };
+    case "showPosition":
+      return { time: effect.seconds };
+    case "showDuration":
+      return { duration: audio.duration };
+  }
+}
+
+function show(effect: SteppingEffect, audio: MediaElement, state: StoreApi<PlayerState>): boolean {
+  const shown = shownState(effect, audio);
+  if (shown) state.setState(shown);
+  return shown !== undefined;
+}
+
 function defaults(): PlaybackDependencies {
   return { store: defaultStore, prepareStream: PrepareStream, storage: localStorageOrNone() };
 }
@@ -108,12 +159,6 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
 
   const current = () => currentSong(store.getState());
 
-  function play(song: Song) {
-    audio.src = audioAddress(song.id);
-    // A refusal to start (no user gesture yet, say) leaves the Play button up.
-    audio.play()?.catch(() => {});
-  }
-
   // Work left to a later task stays undone once the player has let go.
   let disposed = false;
   let machine = initialStepping(keptPosition);
@@ -124,14 +169,6 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   function songToPrepare(now: AppState): string | undefined {
     const next = songAfterStep(playOrderOf(now), 1);
     return next && !isDownloaded(now, next.id) ? next.id : undefined;
-  }
-
-  /** The player's state for a song at its start, or, for one started ahead
-   * of the store, as far as the element has come with it. */
-  function startingState(song: Song, ahead?: { playable: boolean }): Partial<PlayerState> {
-    if (!ahead) return { time: 0, duration: song.duration, loading: true };
-    const known = Number.isFinite(audio.duration) && audio.duration > 0;
-    return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !ahead.playable };
   }
 
   function dispatch(event: SteppingEvent) {
@@ -147,18 +184,8 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
   }
 
   function apply(effect: SteppingEffect) {
+    if (applyToElement(effect, audio) || show(effect, audio, state)) return;
     switch (effect.type) {
-      case "pause":
-        return audio.pause();
-      case "play":
-        return play(effect.song);
-      case "restart":
-        audio.currentTime = 0;
-        audio.play()?.catch(() => {});
-        return;
-      case "seekElement":
-        audio.currentTime = effect.seconds;
-        return;
       case "storeStep":
         return store.getState().step(effect.offset);
       case "step":
@@ -175,18 +202,6 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
         return dispatch({ type: "claimed", token: effect.token });
       case "refollow":
         return followQueue();
-      case "showStart":
-        return state.setState(startingState(effect.song, effect.ahead));
-      case "showPaused":
-        return state.setState({ time: effect.position, duration: effect.song.duration, loading: false });
-      case "showLoaded":
-        return state.setState({ loading: false });
-      case "showTime":
-        return state.setState({ time: audio.currentTime });
-      case "showPosition":
-        return state.setState({ time: effect.seconds });
-      case "showDuration":
-        return state.setState({ duration: audio.duration });
       case "download": {
         const { song, start } = effect;
         void downloadOrAwait(store.getState(), song).then((onDisk) =>
