@@ -3,7 +3,7 @@
 // page while they are on their way.
 import { installBrowserChromeGuard } from "./frame/browserChrome";
 import { installWindowDrag } from "./frame/windowDrag";
-import { missingToolsOnce } from "./setup/toolCheck";
+import { missingToolsOnce } from "./store/toolCheck";
 import { loadLibraryOnce } from "./store/appStore";
 import { startSession } from "./store/session";
 import "./theme/fonts";

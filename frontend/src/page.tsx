@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { ExportHelpDialog } from "./import/ExportHelpDialog";
 import { ImportPreviewDialog } from "./import/ImportPreviewDialog";
+import { PlaylistImportSections } from "./import/PlaylistImportSections";
 import { Player } from "./player/Player";
 import { SetupScreen } from "./setup/SetupScreen";
 import { UpdateNotice } from "./update/UpdateNotice";
@@ -31,6 +32,7 @@ export function showPage(root: HTMLElement) {
           updateNotice: UpdateNotice,
           exportHelpDialog: ExportHelpDialog,
           importPreviewDialog: ImportPreviewDialog,
+          playlistImport: PlaylistImportSections,
         }}
       />
     </StrictMode>,

@@ -1,6 +1,6 @@
 import * as RadixDialog from "@radix-ui/react-dialog";
 import type { ReactNode } from "react";
-import { layers } from "../frame/layers";
+import { layers } from "./layers";
 import { cn } from "./cn";
 import { noticeLayerAttribute } from "./NoticeBanner";
 
@@ -11,6 +11,12 @@ export const DialogClose = RadixDialog.Close;
 /** The look of every dialog's content box. */
 export const dialogSurface =
   "rounded-[1.75rem] border border-white/10 bg-elevated/95 p-8 text-white shadow-[0_40px_80px_-20px_#000000cc] backdrop-blur-[40px]";
+
+/** What the frame hands a dialog that fills one of its places. */
+export interface DialogSlotProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+}
 
 interface DialogFrameProps {
   open: boolean;

@@ -1,7 +1,7 @@
 import { CircleAlert, X } from "lucide-react";
 import { useEffect } from "react";
 import { createPortal } from "react-dom";
-import { layers } from "../frame/layers";
+import { layers } from "./layers";
 import { appStore, useAppStore } from "../store/appStore";
 import { cn } from "./cn";
 

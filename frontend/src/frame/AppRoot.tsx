@@ -2,7 +2,7 @@ import { LucideProvider } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { FaultBoundary } from "../components/FaultBoundary";
 import { loadLibraryOnce } from "../store/appStore";
-import { missingToolsOnce } from "../setup/toolCheck";
+import { missingToolsOnce } from "../store/toolCheck";
 import { MainFrame } from "./MainFrame";
 import { FrameSlotsProvider, type FrameSlots } from "./slots";
 

@@ -2,7 +2,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 import { appStore, importProgress, type AppState, type View } from "../store/appStore";
 import type { Playlist } from "../store/library";
-import { remInPixels } from "../tracks/scrollParent";
+import { remInPixels } from "../components/remInPixels";
 import { PlaylistEntry } from "./PlaylistEntry";
 
 /** One entry (a 2.5rem cover in 0.5rem padding) and the gap below it. */

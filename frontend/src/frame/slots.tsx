@@ -1,15 +1,11 @@
 import { createContext, useContext, type ComponentType } from "react";
+import type { DialogSlotProps } from "../components/Dialog";
 
 export interface SetupScreenProps {
   /** Names of the missing tools, as the backend listed them. */
   missing: string[];
   /** Leaves the set-up screen for the main frame. */
   done: () => void;
-}
-
-export interface DialogSlotProps {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
 }
 
 /** The places of the frame that the player, the views, the settings, the
@@ -27,6 +23,9 @@ export interface FrameSlots {
   newPlaylistDialog?: ComponentType<DialogSlotProps>;
   exportHelpDialog?: ComponentType<DialogSlotProps>;
   importPreviewDialog?: ComponentType;
+  /** What an import leaves under a playlist: matches to check, songs not
+   * found, and the picker of another version. */
+  playlistImport?: ComponentType<{ playlistId: string }>;
 }
 
 const FrameSlotsContext = createContext<FrameSlots>({});

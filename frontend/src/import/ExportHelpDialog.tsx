@@ -2,7 +2,7 @@ import { Import } from "lucide-react";
 import { DialogDescription, DialogFrame, DialogTitle, dialogSurface } from "../components/Dialog";
 import { PillButton } from "../components/PillButton";
 import { SecondaryButton } from "../components/SecondaryButton";
-import type { DialogSlotProps } from "../frame/slots";
+import type { DialogSlotProps } from "../components/Dialog";
 import { openURL } from "../store/shell";
 import { choosePlaylistFiles } from "./choosePlaylistFiles";
 import { exportToolAddress, exportToolHost } from "./exportTool";

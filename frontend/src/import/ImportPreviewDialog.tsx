@@ -81,7 +81,7 @@ function PlaylistRow({
   );
 }
 
-const closePreview = () => appStore.setState({ pendingImport: null });
+const closePreview = () => appStore.getState().closeImportOffer();
 
 /** Shows what the chosen files hold, with totals and estimates, and lets the
  * user leave playlists out before importing. Open while files are pending.
@@ -107,8 +107,7 @@ function ImportPreview({ pending }: { pending: ImportedPlaylist[] | null }) {
   const libraryBytes = useLibraryBytes(pending);
   const [leftOut, toggle] = useLeftOut(pending);
 
-  const playlists = pending ?? [];
-  const chosen = useMemo(() => playlists.filter((_, i) => !leftOut.has(i)), [playlists, leftOut]);
+  const chosen = useMemo(() => (pending ?? []).filter((_, i) => !leftOut.has(i)), [pending, leftOut]);
   const totals = useMemo(() => previewTotals(chosen, librarySongs, libraryBytes), [chosen, librarySongs, libraryBytes]);
 
   const start = () => {
@@ -137,7 +136,7 @@ function ImportPreview({ pending }: { pending: ImportedPlaylist[] | null }) {
         />
       </div>
       <div role="group" aria-label="Playlists to import" className="-mx-3 max-h-64 overflow-y-auto">
-        {playlists.map((playlist, position) => (
+        {(pending ?? []).map((playlist, position) => (
           <PlaylistRow
             key={position}
             playlist={playlist}

@@ -20,5 +20,5 @@ export async function choosePlaylistFiles(): Promise<void> {
     if (answer.status === "fulfilled") read.push(answer.value);
     else notify(`Couldn't read playlist: ${String(answer.reason)}`);
   }
-  if (read.length > 0) appStore.setState({ pendingImport: read });
+  if (read.length > 0) appStore.getState().offerImport(read);
 }

@@ -33,9 +33,8 @@ function withReview(playlist: Playlist, review: Partial<ImportReview>): Playlist
   return next;
 }
 
-function changePlaylist(playlistId: string, change: (playlist: Playlist) => Playlist) {
-  appStore.setState((s) => ({ playlists: s.playlists.map((p) => (p.id === playlistId ? change(p) : p)) }));
-}
+const changePlaylist = (playlistId: string, change: (playlist: Playlist) => Playlist) =>
+  appStore.getState().changePlaylist(playlistId, change);
 
 /** Keeps what the import left to check with its playlist. An import where
  * every track was found and none is in doubt leaves the playlist as it is. */
@@ -102,13 +101,8 @@ function withChoice(playlist: Playlist, request: VersionRequest, song: Song): Pl
 export function chooseVersion(request: VersionRequest, candidate: Song) {
   const song = chosenSong(request, candidate);
   const oldId = request.replacing?.song.id;
-  appStore.setState((s) => ({
-    playlists: s.playlists.map((p) => (p.id === request.playlistId ? withChoice(p, request, song) : p)),
-    queue:
-      oldId !== undefined && s.queue.some((q) => q.id === oldId)
-        ? s.queue.map((q) => (q.id === oldId ? song : q))
-        : s.queue,
-  }));
+  changePlaylist(request.playlistId, (p) => withChoice(p, request, song));
+  if (oldId !== undefined) appStore.getState().replaceInQueue(oldId, song);
 }
 
 /** A request for a song of the playlist, from its place there: an imported

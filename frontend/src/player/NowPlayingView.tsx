@@ -3,7 +3,7 @@ import { createPortal } from "react-dom";
 import { Equalizer } from "../components/Equalizer";
 import { cn } from "../components/cn";
 import { stagger } from "../components/stagger";
-import { layers } from "../frame/layers";
+import { layers } from "../components/layers";
 import { useAppStore } from "../store/appStore";
 import type { Song } from "../store/records";
 import { usePlayback } from "./context";

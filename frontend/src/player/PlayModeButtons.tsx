@@ -1,7 +1,7 @@
 import { Repeat, Shuffle } from "lucide-react";
 import { cn } from "../components/cn";
 import { appStore, useAppStore } from "../store/appStore";
-import { nextRepeat } from "./playOrder";
+import { nextRepeat } from "../store/playOrder";
 import { shortcutHints, withHint } from "./shortcuts";
 
 const modeButton = (on: boolean, large: boolean) =>

@@ -118,10 +118,10 @@ export function UpNext() {
   });
 
   // The current song is in view when the list opens.
+  const [openedAt] = useState(() => rows.findIndex((row) => row.kind === "entry" && row.part === "current"));
   useEffect(() => {
-    const at = rows.findIndex((row) => row.kind === "entry" && row.part === "current");
-    if (at > 0) virtualizer.scrollToIndex(at, { align: "start" });
-  }, []);
+    if (openedAt > 0) virtualizer.scrollToIndex(openedAt, { align: "start" });
+  }, [openedAt, virtualizer]);
 
   // An entry moved with the keys keeps the focus at its new place.
   const [focusAt, setFocusAt] = useState<number>();

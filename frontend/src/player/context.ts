@@ -1,7 +1,7 @@
 import { createContext, useContext } from "react";
 import { useStore } from "zustand";
 import { playOrderOf, useAppStore } from "../store/appStore";
-import { canStepForward } from "./playOrder";
+import { canStepForward } from "../store/playOrder";
 import type { Playback, PlayerState } from "./playback";
 import { hasPrevious } from "./rules";
 

@@ -3,12 +3,13 @@
 // the element's own events, and moves on at the end of a song or on errors.
 
 import { createStore, type StoreApi } from "zustand";
-import { appStore as defaultStore, isDownloaded, playOrderOf, type AppStore } from "../store/appStore";
+import { appStore as defaultStore, isDownloaded, playOrderOf, type AppState, type AppStore } from "../store/appStore";
 import { PrepareStream } from "../store/backend";
 import { nextTask } from "../store/slices";
 import type { Song } from "../store/records";
-import { endedAction, songAfterStep } from "./playOrder";
+import { endedAction, songAfterStep } from "../store/playOrder";
 import { currentSong, effectiveVolume, previousAction, seekableLength } from "./rules";
+import { initialStepping, stepping, type SteppingEffect, type SteppingEvent } from "./stepping";
 import { storedVolume, storeVolume } from "./volumePreference";
 import { streamFormQuery } from "./streamForm";
 
@@ -89,6 +90,57 @@ export function localStorageOrNone(): Storage | undefined {
   }
 }
 
+function play(audio: MediaElement, song: Song) {
+  audio.src = audioAddress(song.id);
+  // A refusal to start (no user gesture yet, say) leaves the Play button up.
+  audio.play()?.catch(() => {});
+}
+
+/** Applies an effect on the element itself; false for any other. */
+function applyToElement(effect: SteppingEffect, audio: MediaElement): boolean {
+  if (effect.type === "pause") audio.pause();
+  else if (effect.type === "play") play(audio, effect.song);
+  else if (effect.type === "restart") {
+    audio.currentTime = 0;
+    audio.play()?.catch(() => {});
+  } else if (effect.type === "seekElement") audio.currentTime = effect.seconds;
+  else return false;
+  return true;
+}
+
+/** The player's state for a song at its start, or, for one started ahead of
+ * the store, as far as the element has come with it. */
+function startingState(audio: MediaElement, song: Song, ahead?: { playable: boolean }): Partial<PlayerState> {
+  if (!ahead) return { time: 0, duration: song.duration, loading: true };
+  const known = Number.isFinite(audio.duration) && audio.duration > 0;
+  return { time: audio.currentTime, duration: known ? audio.duration : song.duration, loading: !ahead.playable };
+}
+
+/** What an effect shows in the player's state, read from the element where
+ * it says so; undefined for an effect that shows nothing. */
+function shownState(effect: SteppingEffect, audio: MediaElement): Partial<PlayerState> | undefined {
+  switch (effect.type) {
+    case "showStart":
+      return startingState(audio, effect.song, effect.ahead);
+    case "showPaused":
+      return { time: effect.position, duration: effect.song.duration, loading: false };
+    case "showLoaded":
+      return { loading: false };
+    case "showTime":
+      return { time: audio.currentTime };
+    case "showPosition":
+      return { time: effect.seconds };
+    case "showDuration":
+      return { duration: audio.duration };
+  }
+}
+
+function show(effect: SteppingEffect, audio: MediaElement, state: StoreApi<PlayerState>): boolean {
+  const shown = shownState(effect, audio);
+  if (shown) state.setState(shown);
+  return shown !== undefined;
+}
+
 function defaults(): PlaybackDependencies {
   return { store: defaultStore, prepareStream: PrepareStream, storage: localStorageOrNone() };
 }
@@ -107,84 +159,72 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
 
   const current = () => currentSong(store.getState());
 
-  function play(song: Song) {
-    audio.src = audioAddress(song.id);
-    // A refusal to start (no user gesture yet, say) leaves the Play button up.
-    audio.play()?.catch(() => {});
-  }
-
   // Work left to a later task stays undone once the player has let go.
   let disposed = false;
+  let machine = initialStepping(keptPosition);
+  let storeDeadline: ReturnType<typeof setTimeout> | undefined;
 
-  // The song after a streamed one is prepared once the streamed one plays:
-  // resolving and fetching it earlier would compete for the machine with the
-  // very start it is meant to make seamless. The call goes out in a task of
-  // its own, after the page has heard that the song plays.
-  let toPrepare: string | undefined;
-  function prepareAhead() {
-    const id = toPrepare;
-    toPrepare = undefined;
-    if (id) void nextTask().then(() => disposed || prepareStream(id).catch(() => {}));
+  /** The song after the current one, to prepare while a streamed one plays:
+   * only one not on disk. */
+  function songToPrepare(now: AppState): string | undefined {
+    const next = songAfterStep(playOrderOf(now), 1);
+    return next && !isDownloaded(now, next.id) ? next.id : undefined;
   }
 
-  // A streamed song that the player steps to is handed to the element before
-  // the store hears of it (see `step`); whether the element could already
-  // play it by then. Until the store hears, the element's readings (position,
-  // length, whether it can play) are of a song the page does not show yet:
-  // they are read from the element when the store hears of it.
-  let ahead: { id: string; playable: boolean } | undefined;
-
-  /** The player's state for a song at its start, or, for one started ahead
-   * of the store, as far as the element has come with it. */
-  function startingState(song: Song, startedAhead: typeof ahead): Partial<PlayerState> {
-    if (!startedAhead) return { time: 0, duration: song.duration, loading: true };
-    const known = Number.isFinite(audio.duration) && audio.duration > 0;
-    return {
-      time: audio.currentTime,
-      duration: known ? audio.duration : song.duration,
-      loading: !startedAhead.playable,
-    };
+  function dispatch(event: SteppingEvent) {
+    const { state: next, effects } = stepping(machine, event);
+    machine = next;
+    for (const effect of effects) apply(effect);
   }
 
-  // A song left at a position in the last run waits, paused, with no source
-  // (nothing is fetched before the listener asks); Play starts it and seeks
-  // there once the element knows the song's length.
-  let resumeAt = keptPosition;
-  let seekOnLoad: number | undefined;
-  function showPaused(song: Song, position: number) {
-    state.setState({ time: position, duration: song.duration, loading: false });
+  function reachStore(token: number) {
+    if (disposed) return;
+    const { queue, index } = store.getState();
+    dispatch({ type: "reachStore", token, queue, index });
   }
 
-  // Each start counts up; an answer for an older start is void.
-  let starts = 0;
-  function start(song: Song) {
-    resumeAt = undefined;
-    const thisStart = ++starts;
-    const startedAhead = ahead?.id === song.id ? ahead : undefined;
-    ahead = undefined;
-    if (!startedAhead) audio.pause();
-    state.setState(startingState(song, startedAhead));
-    const now = store.getState();
-    toPrepare = undefined;
-    if (now.mode === "stream") {
-      const next = songAfterStep(playOrderOf(now), 1);
-      if (next && !isDownloaded(now, next.id)) toPrepare = next.id;
-      if (!startedAhead) play(song);
-      return;
-    }
-    void downloadOrAwait(now, song).then((onDisk) => {
-      if (thisStart !== starts) return;
-      if (onDisk) play(song);
-      else {
-        state.setState({ loading: false });
-        step(1);
+  function apply(effect: SteppingEffect) {
+    if (applyToElement(effect, audio) || show(effect, audio, state)) return;
+    switch (effect.type) {
+      case "storeStep":
+        return store.getState().step(effect.offset);
+      case "step":
+        return step(effect.offset);
+      case "settle":
+        if (machine.pending) reachStore(machine.pending.token);
+        return effect.then.type === "step" ? step(effect.then.offset) : failed();
+      case "storeDeadline":
+        storeDeadline = setTimeout(() => reachStore(effect.token), storeDelayLimit);
+        return;
+      case "clearStoreDeadline":
+        return clearTimeout(storeDeadline);
+      case "checkClaimed":
+        return dispatch({ type: "claimed", token: effect.token });
+      case "refollow":
+        return followQueue();
+      case "download": {
+        const { song, start } = effect;
+        void downloadOrAwait(store.getState(), song).then((onDisk) =>
+          dispatch({ type: "downloaded", start, song, onDisk }),
+        );
+        return;
       }
-    });
+      case "notify":
+        return store.getState().notify(effect.text);
+      case "reachStoreLater":
+        void nextTask().then(() => (reachStore(effect.token), dispatch({ type: "prepare" })));
+        return;
+      case "prepareStream": {
+        const { id } = effect;
+        void nextTask().then(() => disposed || prepareStream(id).catch(() => {}));
+        return;
+      }
+    }
   }
 
   // A song already on its way to disk (a playlist's download, say) is the
   // one the person asked for: the player waits for it rather than skip it.
-  function downloadOrAwait(now: ReturnType<AppStore["getState"]>, song: Song): Promise<boolean> {
+  function downloadOrAwait(now: AppState, song: Song): Promise<boolean> {
     if (!now.downloading.has(song.id)) return now.download(song);
     return new Promise((resolve) => {
       const stop = store.subscribe((after) => {
@@ -195,65 +235,23 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     });
   }
 
-  // The same id at the current position keeps playing where it is; the same
-  // id stepped to (a list that holds a song twice) starts anew.
-  let currentId: string | undefined;
-  let currentTurn: number | undefined;
+  /** What the store's current song asks of the element, with the facts of
+   * the store that a start needs. */
   function followQueue() {
-    const song = current();
-    const { turn } = store.getState();
-    if (song?.id === currentId && (turn === currentTurn || !song)) return;
-    currentId = song?.id;
-    currentTurn = turn;
-    if (song && resumeAt !== undefined) showPaused(song, resumeAt);
-    else if (song) start(song);
-    else {
-      starts++;
-      audio.pause();
-    }
+    const now = store.getState();
+    const song = currentSong(now);
+    const stream = now.mode === "stream";
+    dispatch({ type: "follow", song, turn: now.turn, stream, next: stream ? songToPrepare(now) : undefined });
   }
 
-  // Moving through the queue. A streamed song goes to the element at once,
-  // and to the store once the element plays it, or after `storeDelayLimit` at
-  // the latest (a song that is slow to come is then shown loading). The
-  // store's change redraws the bar, the queue, the lists and the backdrop.
-  // The page's thread also carries the song's bytes to the element, and any
-  // redraw before the start, even of the bar's title alone, held a prepared
-  // song's start back by half or more. The bar names the new song as it
-  // begins to sound, a few tens of milliseconds after the click.
-  let pendingStep: (() => void) | undefined;
-  let storeDeadline: ReturnType<typeof setTimeout> | undefined;
   function step(offset: number) {
-    // A step still on its way reaches the store first, so that two quick
-    // steps move two songs on.
-    pendingStep?.();
-    resumeAt = undefined;
-    const before = store.getState();
-    const song = songAfterStep(playOrderOf(before), offset);
-    if (!song || before.mode !== "stream" || song.id === currentId) {
-      before.step(offset);
-      return;
-    }
-    const mine = { id: song.id, playable: false };
-    ahead = mine;
-    audio.pause();
-    play(song);
-    const reachStore = () => {
-      if (pendingStep !== reachStore || disposed) return;
-      pendingStep = undefined;
-      clearTimeout(storeDeadline);
-      const now = store.getState();
-      if (now.queue === before.queue && now.index === before.index) now.step(offset);
-      // Still unclaimed: the order was replaced without the store's own
-      // changes (which settle the step first), and the element must play
-      // what the store now holds.
-      if (ahead !== mine) return;
-      ahead = undefined;
-      currentId = undefined;
-      followQueue();
-    };
-    pendingStep = reachStore;
-    storeDeadline = setTimeout(reachStore, storeDelayLimit);
+    const now = store.getState();
+    const target = songAfterStep(playOrderOf(now), offset);
+    dispatch({ type: "step", offset, target, stream: now.mode === "stream", queue: now.queue, index: now.index });
+  }
+
+  function failed() {
+    dispatch({ type: "error", song: current() });
   }
 
   const events: Record<string, () => void> = {
@@ -262,41 +260,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     // that pause is reported the element plays, and the page, shown as
     // playing throughout, need not draw a pause between the two songs.
     pause: () => audio.paused && store.getState().setPlaying(false),
-    timeupdate: () => ahead || state.setState({ time: audio.currentTime }),
-    loadedmetadata: () => {
-      if (ahead) return;
-      state.setState({ duration: audio.duration });
-      if (seekOnLoad === undefined) return;
-      audio.currentTime = seekOnLoad;
-      seekOnLoad = undefined;
-    },
-    canplay: () => {
-      if (ahead) ahead.playable = true;
-      else state.setState({ loading: false });
-    },
-    playing: () => {
-      // The song the element plays reaches the store in the task after this
-      // event, so that its redraw follows the start; then the song after it
-      // is prepared.
-      const reachStore = pendingStep;
-      if (reachStore) void nextTask().then(() => (reachStore(), prepareAhead()));
-      else prepareAhead();
-    },
-    error: () => {
-      // A step still on its way reaches the store first: the song that
-      // failed is the one the notice must name.
-      pendingStep?.();
-      const song = current();
-      if (!song) return;
-      state.setState({ loading: false });
-      store.getState().notify(`Couldn't play "${song.title}", skipping`);
-      step(1);
-    },
-    ended: () => {
-      if (endedAction(store.getState().repeat) === "next") return step(1);
-      audio.currentTime = 0;
-      audio.play()?.catch(() => {});
-    },
+    timeupdate: () => dispatch({ type: "timeupdate" }),
+    loadedmetadata: () => dispatch({ type: "loadedmetadata" }),
+    canplay: () => dispatch({ type: "canplay" }),
+    playing: () => dispatch({ type: "playing" }),
+    error: failed,
+    ended: () => dispatch({ type: "ended", repeatOne: endedAction(store.getState().repeat) !== "next" }),
   };
   for (const [name, listener] of Object.entries(events)) audio.addEventListener(name, listener);
 
@@ -310,16 +279,12 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     if (now.volume !== before.volume || now.muted !== before.muted) applyVolume();
   });
 
-  function seek(seconds: number) {
-    const song = current();
-    if (resumeAt !== undefined && song) showPaused(song, (resumeAt = seconds));
-    else audio.currentTime = seconds;
-  }
+  const seek = (seconds: number) => dispatch({ type: "seek", seconds, song: current() });
 
   // A change of the order while a step is on its way (shuffle pressed right
   // after Next, say) applies after that step: the step reaches the store
   // first, and the change then finds the song the listener hears current.
-  const stopSettling = store.getState().beforeOrderChange(() => pendingStep?.());
+  const stopSettling = store.getState().beforeOrderChange(() => machine.pending && reachStore(machine.pending.token));
   const stopQueue = store.subscribe(followQueue);
   followQueue();
 
@@ -328,11 +293,10 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     toggle() {
       const song = current();
       if (!song || state.getState().loading) return;
-      if (resumeAt !== undefined) {
-        seekOnLoad = resumeAt;
-        start(song);
-        state.setState({ time: seekOnLoad });
-        return;
+      if (machine.resumeAt !== undefined) {
+        const now = store.getState();
+        const stream = now.mode === "stream";
+        return dispatch({ type: "resume", song, stream, next: stream ? songToPrepare(now) : undefined });
       }
       if (audio.paused) audio.play()?.catch(() => {});
       else audio.pause();
@@ -346,7 +310,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     seek,
     seekBy(seconds) {
       if (!current() || state.getState().loading) return;
-      const from = resumeAt ?? audio.currentTime;
+      const from = machine.resumeAt ?? audio.currentTime;
       seek(clamp(from + seconds, 0, seekableLength(state.getState().duration)));
     },
     setVolume: (volume) => state.setState({ volume, muted: false }),
@@ -358,8 +322,7 @@ export function createPlayback(audio: MediaElement, dependencies: Partial<Playba
     setExpanded: (expanded) => state.setState({ expanded }),
     dispose() {
       disposed = true;
-      clearTimeout(storeDeadline);
-      starts++;
+      dispatch({ type: "dispose" });
       stopSettling();
       stopQueue();
       stopVolume();

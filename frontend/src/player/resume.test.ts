@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Song } from "../store/records";
-import { addToQueue, emptyOrder, playList, step } from "./playOrder";
+import { addToQueue, emptyOrder, playList, step } from "../store/playOrder";
 import { encodeOrder, encodePosition, restoreOrder, type LibraryLookup } from "./resume";
 
 const song = (name: string): Song => ({

@@ -6,7 +6,7 @@
 // limit), so the record grows with the list and no further.
 
 import type { Song } from "../store/records";
-import { emptyOrder, type PlayOrder } from "./playOrder";
+import { emptyOrder, type PlayOrder } from "../store/playOrder";
 
 export const orderKey = "playOrder";
 export const positionKey = "playPosition";

@@ -40,7 +40,7 @@ function write(storage: Storage | undefined, key: string, text: string) {
 export function restoreKeptOrder(store: AppStore, storage: Storage | undefined): number | undefined {
   const restored = restoreOrder(read(storage, orderKey), read(storage, positionKey), libraryLookup(store.getState()));
   if (!restored) return undefined;
-  store.setState(restored.order);
+  store.getState().restoreOrder(restored.order);
   return restored.position;
 }
 

@@ -1,6 +1,6 @@
 import type { AppStore } from "../store/appStore";
 import type { Playback } from "./playback";
-import { nextRepeat } from "./playOrder";
+import { nextRepeat } from "../store/playOrder";
 import type { ShortcutAction } from "./shortcuts";
 
 /** Shows the search view and puts the focus in its field; the field takes

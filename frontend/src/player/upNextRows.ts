@@ -2,7 +2,7 @@
 // a person queued and the rest of the list, each part under its heading.
 
 import type { Song } from "../store/records";
-import { queuedCount, type PlayOrder } from "./playOrder";
+import { queuedCount, type PlayOrder } from "../store/playOrder";
 
 export type UpNextRow =
   | { kind: "heading"; part: "queued" | "list"; text: string }

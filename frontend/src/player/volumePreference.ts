@@ -6,7 +6,7 @@ export const defaultVolume = 0.8;
 /** The stored level, or the default when there is none, it is not a level
  * from 0 to 1, or the storage cannot be read. */
 export function storedVolume(storage: Storage | undefined = globalThis.localStorage): number {
-  let text: string | null = null;
+  let text: string | null;
   try {
     text = storage?.getItem(volumeKey) ?? null;
   } catch {

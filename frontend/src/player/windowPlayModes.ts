@@ -4,7 +4,7 @@
 // elsewhere nothing is sent.
 
 import type { AppStore } from "../store/appStore";
-import type { Repeat } from "./playOrder";
+import type { Repeat } from "../store/playOrder";
 
 /** The event by which the window passes on a change asked for over the bus. */
 export const playModesEvent = "mervo-play-modes";

@@ -2,7 +2,7 @@
 // missing or throw (private modes, full disks); every failure falls back to
 // the default on reading and is ignored on writing.
 
-import type { Repeat } from "../player/playOrder";
+import type { Repeat } from "./playOrder";
 
 export type PlayMode = "stream" | "download";
 

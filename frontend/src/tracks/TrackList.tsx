@@ -17,7 +17,9 @@ import type { Song } from "../store/records";
 import { columnsOf } from "./columns";
 import { RowCheckbox } from "./RowCheckbox";
 import { rowKeys } from "./rowKeys";
-import { remInPixels, useOffsetInScroller } from "./scrollParent";
+import { remInPixels } from "../components/remInPixels";
+import { queueFor } from "../store/playOrder";
+import { useOffsetInScroller } from "./scrollParent";
 import { deleteFromDisk } from "./deleteFromDisk";
 import type { DragSubject, DropTarget, SongsDrag } from "./dragging";
 import { listKeyAction, type ListKeyAction } from "./listKeys";
@@ -25,7 +27,6 @@ import {
   allSelected,
   clickedSelection,
   extendedSelection,
-  queueFor,
   selectedSongs,
   toggleAll,
   toggleOne,

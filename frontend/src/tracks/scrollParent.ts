@@ -15,11 +15,6 @@ export function offsetWithin(element: HTMLElement, scroller: HTMLElement): numbe
   return element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
 }
 
-/** Pixels in one rem, so rows of 4rem stay 4rem at any root font size. */
-export function remInPixels(): number {
-  return parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
-}
-
 /** Measures where an element starts inside the nearest scrolling ancestor,
  * so that a virtualizer knows which of its rows are in view. It measures when
  * the element appears and again when it or an ancestor below the scroller

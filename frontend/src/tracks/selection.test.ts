@@ -5,7 +5,6 @@ import {
   allSelected,
   clickedSelection,
   extendedSelection,
-  queueFor,
   selectedSongs,
   selectionLabel,
   toggleAll,
@@ -50,18 +49,6 @@ describe("Select all", () => {
     const selection = toggleOne(new Set(), "a");
     expect(selectedSongs(twice, selection)).toEqual([a, a]);
     expect(toggleOne(selection, "a").size).toBe(0);
-  });
-});
-
-describe("queueFor", () => {
-  test("without an up-next list, the rows from the played one", () => {
-    expect(queueFor([a, b, c], 2)).toEqual({ queue: [a, b, c], index: 2 });
-  });
-
-  test("with an up-next list, the song followed by that list without itself", () => {
-    const downloads = [c, b];
-    expect(queueFor([a, b, c], 1, downloads)).toEqual({ queue: [b, c], index: 0 });
-    expect(queueFor([a, b, c], 0, [])).toEqual({ queue: [a], index: 0 });
   });
 });
 

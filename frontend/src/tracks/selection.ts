@@ -38,18 +38,6 @@ export function toggleOne(selected: ReadonlySet<string>, id: string): Set<string
   return next;
 }
 
-/** What playing a row queues: with an up-next list, the row's song followed
- * by that list without it; otherwise the list itself from the row on. */
-export function queueFor(
-  songs: readonly Song[],
-  position: number,
-  upNext?: readonly Song[],
-): { queue: Song[]; index: number } {
-  if (!upNext) return { queue: [...songs], index: position };
-  const song = songs[position]!;
-  return { queue: [song, ...upNext.filter((other) => other.id !== song.id)], index: 0 };
-}
-
 /** The selection with where a range starts from: the row last clicked (or
  * moved to with the keys) without Shift. */
 export interface ListSelection {

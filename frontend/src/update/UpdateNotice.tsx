@@ -1,5 +1,5 @@
 import { RefreshCw } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { cn } from "../components/cn";
 import { appStore } from "../store/appStore";
 import { Restart, Update, UpdateServer, Version } from "../store/backend";
@@ -17,21 +17,24 @@ export function UpdateNotice() {
   const [checking, setChecking] = useState(false);
   const [outcome, showOutcome] = useBriefText();
 
-  const check = async (asked: boolean) => {
-    setChecking(true);
-    try {
-      const answer = await Version();
-      setInfo(answer);
-      // A check the person asked for says what it found, also when that is
-      // nothing new; the one at start says nothing.
-      if (asked && !updateOffered(answer.current, answer.latest)) showOutcome(checkOutcome(answer.latest));
-    } catch {
-      // Leaves the last answer as it is.
-    } finally {
-      setChecking(false);
-    }
-  };
-  useEffect(() => void check(false), []);
+  const check = useCallback(
+    async (asked: boolean) => {
+      setChecking(true);
+      try {
+        const answer = await Version();
+        setInfo(answer);
+        // A check the person asked for says what it found, also when that is
+        // nothing new; the one at start says nothing.
+        if (asked && !updateOffered(answer.current, answer.latest)) showOutcome(checkOutcome(answer.latest));
+      } catch {
+        // Leaves the last answer as it is.
+      } finally {
+        setChecking(false);
+      }
+    },
+    [showOutcome],
+  );
+  useEffect(() => void check(false), [check]);
 
   if (info.current === "") return null;
   if (updateOffered(info.current, info.latest)) return <UpdateButton latest={info.latest} />;
@@ -62,11 +65,11 @@ function useBriefText(): [string | null, (text: string) => void] {
   const [text, setText] = useState<string | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
-  const show = (shown: string) => {
+  const show = useCallback((shown: string) => {
     clearTimeout(timer.current);
     setText(shown);
     timer.current = setTimeout(() => setText(null), checkOutcomeShownFor);
-  };
+  }, []);
   return [text, show];
 }
 

@@ -8,7 +8,8 @@ import { appStore, useAppStore, useDownloadedSongs, type View } from "../store/a
 import type { Playlist } from "../store/library";
 import type { Song } from "../store/records";
 import { dateChipText, greetingWord } from "./greeting";
-import { remInPixels, useOffsetInScroller } from "../tracks/scrollParent";
+import { remInPixels } from "../components/remInPixels";
+import { useOffsetInScroller } from "../tracks/scrollParent";
 import { ShelfCard } from "./ShelfCard";
 import { downloadsShelfArea, playlistShelfArea, playlistsInRows, recentlySaved, shelfRowCount } from "./shelves";
 import { SongCard } from "./SongCard";

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from "react";
 import { DialogDescription, DialogFrame, DialogTitle, dialogSurface } from "../components/Dialog";
 import { PillButton } from "../components/PillButton";
 import { cn } from "../components/cn";
-import type { DialogSlotProps } from "../frame/slots";
+import type { DialogSlotProps } from "../components/Dialog";
 import { appStore, useAppStore } from "../store/appStore";
 import { nextPlaylistName } from "../tracks/playlistName";
 

@@ -6,9 +6,7 @@ import { Menu, MenuContent, MenuItem, MenuTrigger } from "../components/Menu";
 import { PillButton } from "../components/PillButton";
 import { PlayButton } from "../components/PlayButton";
 import { stagger } from "../components/stagger";
-import { CheckMatchesSection } from "../import/CheckMatchesSection";
-import { NotFoundSection } from "../import/NotFoundSection";
-import { PickVersionDialog } from "../import/PickVersionDialog";
+import { Slot, useFrameSlots } from "../frame/slots";
 import { appStore, importProgress, isDownloaded, useAppStore, type Playlist } from "../store/appStore";
 import { TrackList } from "../tracks/TrackList";
 import { HeaderIconButton } from "./HeaderIconButton";
@@ -85,6 +83,7 @@ export function PlaylistView({ id }: { id: string }) {
   // again only when that list really changes.
   const missing = useAppStore(useShallow((s) => playlist?.songs.filter((song) => !isDownloaded(s, song.id)) ?? []));
   const [renaming, setRenaming] = useState(false);
+  const { playlistImport } = useFrameSlots();
   if (!playlist) return null;
   const { songs } = playlist;
 
@@ -129,9 +128,7 @@ export function PlaylistView({ id }: { id: string }) {
       ) : (
         <EmptyPlaylist />
       )}
-      <CheckMatchesSection playlistId={playlist.id} />
-      <NotFoundSection playlistId={playlist.id} />
-      <PickVersionDialog />
+      <Slot component={playlistImport} playlistId={playlist.id} />
     </div>
   );
 }

@@ -9,7 +9,7 @@
 // the current song, so they play before the rest of the list; Previous walks
 // back through the entries before `index`, which are what actually played.
 
-import type { Song } from "../store/records";
+import type { Song } from "./records";
 
 export type Repeat = "off" | "all" | "one";
 
@@ -279,4 +279,16 @@ export function jumpTo(order: PlayOrder, position: number): PlayOrder {
  * order moves on. */
 export function endedAction(repeat: Repeat): "replay" | "next" {
   return repeat === "one" ? "replay" : "next";
+}
+
+/** What playing a row queues: with an up-next list, the row's song followed
+ * by that list without it; otherwise the list itself from the row on. */
+export function queueFor(
+  songs: readonly Song[],
+  position: number,
+  upNext?: readonly Song[],
+): { queue: Song[]; index: number } {
+  if (!upNext) return { queue: [...songs], index: position };
+  const song = songs[position]!;
+  return { queue: [song, ...upNext.filter((other) => other.id !== song.id)], index: 0 };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { Song } from "../store/records";
+import type { Song } from "./records";
 import {
   addToQueue,
   canStepForward,
@@ -12,6 +12,7 @@ import {
   nextRepeat,
   playList,
   playNext,
+  queueFor,
   queuedEntry,
   removeEntry,
   setRepeat,
@@ -206,4 +207,17 @@ test("a list on repeat keeps a bounded history", () => {
   for (let i = 0; i < historyLimit * 2; i++) order = next(order);
   expect(order.index).toBe(historyLimit);
   expect(order.queue.length).toBeLessThanOrEqual(historyLimit + 2);
+});
+
+describe("queueFor", () => {
+  const [a, b, c] = [song("a"), song("b"), song("c")];
+  test("without an up-next list, the rows from the played one", () => {
+    expect(queueFor([a, b, c], 2)).toEqual({ queue: [a, b, c], index: 2 });
+  });
+
+  test("with an up-next list, the song followed by that list without itself", () => {
+    const downloads = [c, b];
+    expect(queueFor([a, b, c], 1, downloads)).toEqual({ queue: [b, c], index: 0 });
+    expect(queueFor([a, b, c], 0, [])).toEqual({ queue: [a], index: 0 });
+  });
 });
