@@ -15,7 +15,6 @@
 
 #include "core/error.hpp"
 #include "core/records.hpp"
-#include "media/ytdlp.hpp"
 #include "offline/downloads.hpp"
 #include "offline/library_file.hpp"
 #include "offline/trimming.hpp"
@@ -90,8 +89,6 @@ public:
     // Forgets the shell once its run has ended, before it is destroyed:
     // operations still running then fail as if no window were open.
     void detachShell();
-    Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
-    Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
     // A background search (an import's) runs below our own priority.
     Result<std::vector<Song>> search(const std::string& query, int count, bool background = false);
     Result<streamSrc> resolveStream(const std::string& id);
@@ -102,7 +99,6 @@ public:
     // The song's stream when it is wholly on disk, the id made the most
     // recent; null otherwise, and nothing is started.
     std::shared_ptr<streamEntry> completeStream(const std::string& id);
-    std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
     void updateYtDlp();
     // The tool programs as set-up knows them.
     ToolPrograms tools() const;
