@@ -32,7 +32,7 @@ void refreshYtDlp(const std::string& ytDlp, const std::filesystem::path& dataDir
     // A missing yt-dlp is the set-up screen's business, not the log's.
     if (!lookPath(ytDlp)) return;
 
-    ToolRun run = runTool(Command{.program = ytDlp, .args = {"-U"}, .deadline = options.timeout});
+    ToolRun run = runTool(Command{.program = ytDlp, .args = {"-U"}, .deadline = options.timeout, .stop = options.stop});
     logf("setup: {} -U took {} err={}: {}", ytDlp, formatDuration(run.elapsed), run.errorText(),
          lastLine(run.output, run.error.value_or("")));
     if (!run.succeeded()) return;
