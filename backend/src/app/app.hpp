@@ -45,7 +45,7 @@ using HttpMiddleware = std::function<HttpHandler(HttpHandler next)>;
 // them when it goes, so the process ends it before it exits.
 class App {
 public:
-    // ---- The seventeen operations the page may call -------------------------
+    // ---- Operations the page calls, by name (bridge/operations.cpp) --------
     Status DeleteDownload(const std::string& id);
     std::int64_t DiskUsage();
     Result<std::vector<std::string>> Download(const std::string& id, std::int64_t cacheLimit);
@@ -70,7 +70,6 @@ public:
     Status Update();
     VersionInfo Version();
 
-    // ---- Operations the page needs beyond those seventeen ---------------------
     // Opens an outside web address (http or https only) in the person's own
     // browser, through the shell.
     Status OpenURL(const std::string& address);

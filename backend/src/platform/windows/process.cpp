@@ -50,7 +50,7 @@ Error startError(std::string_view program, DWORD error) {
 // The file the program name stands for, found the way a console finds it
 // (PATH and PATHEXT), except that the working directory is never searched.
 Result<std::string> resolveProgram(const std::string& program) {
-    auto found = lookPath(program);
+    auto found = locateProgram(program);
     if (found || !hasFolderPart(program, PathStyle::windows)) return found;
     return std::unexpected(startError(program, ERROR_FILE_NOT_FOUND));
 }
