@@ -50,7 +50,10 @@ void App::startup(Shell* shell) {
     refresh_ = std::jthread([this](std::stop_token stop) { updateYtDlp(stop); });
 }
 
-void App::forgetShell() { ctx.store(nullptr); }
+void App::forgetShell() {
+    ctx.store(nullptr);
+    refresh_.request_stop();
+}
 
 Status App::OpenURL(const std::string& address) {
     // Checked here as well as by each shell: the page must never get a local

@@ -89,8 +89,8 @@ public:
     // Keeps the shell and starts the yt-dlp refresh on a thread of the
     // record's own, which the record stops and joins when it goes.
     void startup(Shell* shell);
-    // Forgets the shell once its run has ended, before it is destroyed:
-    // operations still running then fail as if no window were open.
+    // Forgets the shell as its run ends and asks the refresh to stop, before
+    // its programs end: calls still running then fail as if no window were open.
     void forgetShell();
     // A background search (an import's) runs below our own priority.
     Result<std::vector<Song>> search(const std::string& query, int count, bool background = false);

@@ -33,6 +33,8 @@ void refreshYtDlp(const std::string& ytDlp, const std::filesystem::path& dataDir
     if (!locateProgram(ytDlp)) return;
 
     ToolRun run = runTool(Command{.program = ytDlp, .args = {"-U"}, .deadline = options.timeout, .stop = options.stop});
+    // Mervo is on its way out: nothing failed, and the next start refreshes.
+    if (options.stop.stop_requested()) return;
     logf("setup: {} -U took {} err={}: {}", ytDlp, formatDuration(run.elapsed), run.errorText(),
          lastLine(run.output, run.error.value_or("")));
     if (!run.succeeded()) return;

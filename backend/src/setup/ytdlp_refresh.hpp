@@ -11,7 +11,7 @@ namespace mervo {
 struct RefreshOptions {
     std::chrono::system_clock::duration interval = std::chrono::hours(24);
     std::chrono::steady_clock::duration timeout = std::chrono::minutes(15);
-    // Ends the update under way, as the deadline would.
+    // Ends the update under way, silently: the next start refreshes.
     std::stop_token stop;
 };
 

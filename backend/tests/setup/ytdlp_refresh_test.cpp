@@ -147,8 +147,8 @@ TEST(Startup, RemovesTheReplacedExecutableAndStartsTheRefresh) {
 }
 
 // The refresh runs on the record's own thread: a record that goes while it
-// runs ends the update and waits for it, instead of leaving it a record
-// that is gone.
+// runs ends the update, silently, and waits for it, instead of leaving it
+// a record that is gone.
 TEST(Startup, TheRecordEndsARefreshStillRunningWhenItGoes) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     TempDir home;
@@ -160,7 +160,7 @@ TEST(Startup, TheRecordEndsARefreshStillRunningWhenItGoes) {
     app->startup(nullptr);
     ASSERT_TRUE(testing::waitForFile(std::getenv("FAKE_YTDLP_LOG")));
     app.reset();
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("-U took"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
