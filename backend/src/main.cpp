@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "app/app.hpp"
 #include "bridge/json_text.hpp"
@@ -18,16 +19,36 @@
 namespace mervo {
 namespace {
 
-// Ends the process without waiting for background work (a refresh, a load,
-// a download still running), ending the programs it runs, and without
-// tearing down the record they use.
-// Idle keep-alive connections of the page would hold a graceful stop for
-// seconds; nothing is lost by ending with the answers already sent.
-[[noreturn]] void exitWithoutWaiting() {
-    // A refresh or a download still running would outlive us.
+// The shell an interrupt quits while it runs. Once its run has ended the
+// process winds down in order, and an interrupt then ends it at once
+// instead of waiting for that.
+std::mutex runningShellMu;
+WindowShell* runningShell = nullptr;  // guarded by runningShellMu
+
+// Ends the process without waiting for what is still running, ending the
+// programs it runs.
+[[noreturn]] void exitAtOnce() {
     endStartedPrograms();
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+void quitOnInterrupt() {
+    std::lock_guard lock(runningShellMu);
+    if (runningShell == nullptr) exitAtOnce();
+    runningShell->quit();
+}
+
+// Runs the shell's loop, quitting it on an interrupt.
+Status runInterruptibly(WindowShell& shell, const WindowOptions& window) {
+    {
+        std::lock_guard lock(runningShellMu);
+        runningShell = &shell;
+    }
+    Status ran = shell.run(window);
+    std::lock_guard lock(runningShellMu);
+    runningShell = nullptr;
+    return ran;
 }
 
 // Port 0: the port of the last start when it is free (see remembered_port.hpp).
@@ -51,37 +72,41 @@ WindowOptions windowFor(App& app, AssetServer& server, const WindowShell& shell)
 
 // Runs the shell's loop on the page of a freshly started server. The shell
 // is made before the server and so outlives it, and the record forgets the
-// shell before either goes.
+// shell before either goes. The server's stop lets running requests answer,
+// so the programs they wait for (a download, a search) end first.
 Status runShell(App& app, ShellKind kind, bool automation, int port) {
     auto shell = makeShell(kind, automation);
     if (!shell) return std::unexpected(shell.error());
     auto server = startServer(app, port);
     if (!server) return std::unexpected(server.error());
-    onInterrupt([&running = **shell] { running.quit(); });
-    Status ran = (*shell)->run(windowFor(app, **server, **shell));
-    app.detachShell();
+    onInterrupt(quitOnInterrupt);
+    Status ran = runInterruptibly(**shell, windowFor(app, **server, **shell));
+    app.forgetShell();
+    endStartedPrograms();
     return ran;
 }
 
 // Whatever happens the program ends with status 0 once the shell returns.
-[[noreturn]] void openShell(ShellKind kind, bool automation, int port) {
-    // The record is never destroyed: the start-up hook's background work
-    // (the yt-dlp refresh) may still use it when the window has closed. It
-    // changes the process's environment (PATH, for the tools), which is
-    // safe only before a toolkit starts threads that read it.
-    App& app = *NewApp().release();
-    if (Status ran = runShell(app, kind, automation, port); !ran) {
+int openShell(ShellKind kind, bool automation, int port) {
+    // Made before the shell: it changes the process's environment (PATH,
+    // for the tools), which is safe only before a toolkit starts threads
+    // that read it.
+    auto app = NewApp();
+    if (Status ran = runShell(*app, kind, automation, port); !ran) {
         std::fprintf(stderr, "Error: %s\n", validUtf8(ran.error().message()).c_str());
     }
-    exitWithoutWaiting();
+    // What the server's last requests started meanwhile ends too; then the
+    // record stops and joins its own threads (the refresh, stream fetches).
+    endStartedPrograms();
+    return 0;
 }
 
-[[noreturn]] void openWindow(const Invocation& invocation) {
+int openWindow(const Invocation& invocation) {
     ShellChoice choice = chooseShell(invocation.shell, currentShellSituation());
     if (choice.kind == ShellKind::none && !choice.fallbackReason.empty()) {
         std::fprintf(stderr, "mervo: %s; serving the page without a window\n", choice.fallbackReason.c_str());
     }
-    openShell(choice.kind, invocation.automation, 0);
+    return openShell(choice.kind, invocation.automation, 0);
 }
 
 int call(const Invocation& invocation) {
@@ -113,8 +138,8 @@ int run(const std::vector<std::string>& words) {
         case Invocation::Action::version: std::printf("mervo %s\n", std::string(appVersion).c_str()); return 0;
         case Invocation::Action::help: std::fputs(usageText, stdout); return 0;
         case Invocation::Action::call: return call(*invocation);
-        case Invocation::Action::window: openWindow(*invocation);
-        case Invocation::Action::serve: openShell(ShellKind::none, false, invocation->port);
+        case Invocation::Action::window: return openWindow(*invocation);
+        case Invocation::Action::serve: return openShell(ShellKind::none, false, invocation->port);
     }
     return 0;
 }

@@ -47,10 +47,13 @@ std::unique_ptr<App> NewApp() {
 void App::startup(Shell* shell) {
     ctx.store(shell);
     removeReplacedExe();
-    std::thread([this] { updateYtDlp(); }).detach();
+    refresh_ = std::jthread([this](std::stop_token stop) { updateYtDlp(stop); });
 }
 
-void App::detachShell() { ctx.store(nullptr); }
+void App::forgetShell() {
+    ctx.store(nullptr);
+    refresh_.request_stop();
+}
 
 Status App::OpenURL(const std::string& address) {
     // Checked here as well as by each shell: the page must never get a local

@@ -11,11 +11,11 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/records.hpp"
-#include "media/ytdlp.hpp"
 #include "offline/downloads.hpp"
 #include "offline/library_file.hpp"
 #include "offline/trimming.hpp"
@@ -32,10 +32,11 @@ struct TrackCandidates;
 // The one application record of the process. Every bound operation runs on
 // a thread of its own, so the record is shared by all of them: the fields set
 // by NewApp are read-only afterwards, and the few that change name the lock
-// that guards them.
+// that guards them. The threads it starts are its own: it ends and joins
+// them when it goes, so the process ends it before it exits.
 class App {
 public:
-    // ---- The seventeen operations the page may call -------------------------
+    // ---- Operations the page calls, by name (bridge/operations.cpp) --------
     Status DeleteDownload(const std::string& id);
     std::int64_t DiskUsage();
     Result<std::vector<std::string>> Download(const std::string& id, std::int64_t cacheLimit);
@@ -60,7 +61,6 @@ public:
     Status Update();
     VersionInfo Version();
 
-    // ---- Operations the page needs beyond those seventeen ---------------------
     // Opens an outside web address (http or https only) in the person's own
     // browser, through the shell.
     Status OpenURL(const std::string& address);
@@ -77,12 +77,12 @@ public:
     std::string ManualInstallCommand();
 
     // ---- Internal operations -------------------------------------------------
+    // Keeps the shell and starts the yt-dlp refresh on a thread of the
+    // record's own, which the record stops and joins when it goes.
     void startup(Shell* shell);
-    // Forgets the shell once its run has ended, before it is destroyed:
-    // operations still running then fail as if no window were open.
-    void detachShell();
-    Result<std::string> ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
-    Result<std::string> ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit = {});
+    // Forgets the shell as its run ends and asks the refresh to stop, before
+    // its programs end: calls still running then fail as if no window were open.
+    void forgetShell();
     // A background search (an import's) runs below our own priority.
     Result<std::vector<Song>> search(const std::string& query, int count, bool background = false);
     Result<streamSrc> resolveStream(const std::string& id);
@@ -93,8 +93,9 @@ public:
     // The song's stream when it is wholly on disk, the id made the most
     // recent; null otherwise, and nothing is started.
     std::shared_ptr<streamEntry> completeStream(const std::string& id);
-    std::vector<std::string> trimCache(std::int64_t cacheLimit, const std::string& protectedID);
-    void updateYtDlp();
+    // Lets yt-dlp update itself when its last refresh is a day old; a stop
+    // request ends the update under way.
+    void updateYtDlp(std::stop_token stop = {});
     // The tool programs as set-up knows them.
     ToolPrograms tools() const;
     // The audio folder as the downloads know it.
@@ -127,8 +128,8 @@ public:
     // The one HTTPS client of stream fetches, shared by all of them.
     std::shared_ptr<const HttpClient> streamClient;
 
-    // The streams on disk under the data folder; their fetches run on
-    // threads of their own. Made by NewApp.
+    // The streams on disk under the data folder; their fetches run on the
+    // cache's own threads, joined when it goes. Made by NewApp.
     std::unique_ptr<StreamCache> streamCache;
 
     std::mutex cacheMu;                 // serialises trimming of downloads
@@ -136,6 +137,11 @@ public:
     std::mutex setupMu;                 // one tool job at a time: an installation or the refresh
 
     LibrarySaves librarySaves;  // orders overlapping saves of library.json
+
+private:
+    // The refresh startup began. Last, so it stops and is joined before
+    // anything it uses goes.
+    std::jthread refresh_;
 };
 
 // A library save's place in line, taken when the save is asked for: the

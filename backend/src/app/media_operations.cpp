@@ -1,17 +1,8 @@
 // The record's operations of yt-dlp and the search, forwarded to media/.
 #include "app/app.hpp"
-#include "media/cookies.hpp"
 #include "media/search.hpp"
 
 namespace mervo {
-
-Result<std::string> App::ytdlp(const std::vector<std::string>& args, const YtdlpLimit& limit) {
-    return runYtdlp(ytDlp, args, limit);
-}
-
-Result<std::string> App::ytdlpWithCookies(const std::vector<std::string>& args, const YtdlpLimit& limit) {
-    return runYtdlpWithCookies(ytDlp, args, limit);
-}
 
 Result<std::vector<Song>> App::search(const std::string& query, int count, bool background) {
     return searchSongs(ytDlp, query, count, {.total = lookupTimeLimit, .yieldsProcessor = background});

@@ -34,11 +34,10 @@ std::vector<std::string> App::Downloaded() { return downloadedSongs(audioDir); }
 
 std::int64_t App::DiskUsage() { return audioFolderSize(audioDir); }
 
-std::vector<std::string> App::trimCache(std::int64_t cacheLimit, const std::string& protectedID) {
-    return trimSongs(audioDir, cacheMu, cacheLimit, protectedID);
+// No song is spared: the page trims the whole folder.
+std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) {
+    return trimSongs(audioDir, cacheMu, cacheLimit, "");
 }
-
-std::vector<std::string> App::TrimCache(std::int64_t cacheLimit) { return trimCache(cacheLimit, ""); }
 
 TrimPlan App::TrimPreview(std::int64_t cacheLimit) { return planTrim(audioDir, cacheMu, cacheLimit); }
 

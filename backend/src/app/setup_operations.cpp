@@ -13,6 +13,6 @@ Status App::InstallTools() { return installTools(tools(), setupMu); }
 
 std::string App::ManualInstallCommand() { return manualInstallCommand(missingTools(tools()), hostPlatformKey()); }
 
-void App::updateYtDlp() { refreshYtDlp(ytDlp, dataDir, setupMu); }
+void App::updateYtDlp(std::stop_token stop) { refreshYtDlp(ytDlp, dataDir, setupMu, {.stop = stop}); }
 
 }  // namespace mervo

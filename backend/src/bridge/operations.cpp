@@ -10,8 +10,8 @@ namespace mervo {
 const std::map<std::string, Operation, std::less<>>& operationTable() {
     using binding::bind;
     static const std::map<std::string, Operation, std::less<>> table{
-        // Operations are added here as their subsystems are built; a name
-        // missing from the table answers "unknown operation".
+        // Each name the page may call, in alphabetical order; any other
+        // name answers "unknown operation".
         {"CancelDownload", bind<&App::CancelDownload>()},
         {"DeleteDownload", bind<&App::DeleteDownload>()},
         {"DiskUsage", bind<&App::DiskUsage>()},

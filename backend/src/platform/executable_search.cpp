@@ -82,7 +82,7 @@ std::string programNotFound(std::string_view command, PathStyle style) {
     return fmt::format("exec: \"{}\": executable file not found in {}", command, variable);
 }
 
-Result<std::string> lookPath(std::string_view command) {
+Result<std::string> locateProgram(std::string_view command) {
     PathStyle style = nativePathStyle();
     auto found = findExecutable(command, getEnv("PATH"), getEnv("PATHEXT"), style, isExecutableFile);
     if (found) return *found;

@@ -37,7 +37,7 @@ bool hasFolderPart(std::string_view command, PathStyle style);
 std::string programNotFound(std::string_view command, PathStyle style);
 
 // The executable search of this system, on the process's PATH now.
-Result<std::string> lookPath(std::string_view command);
+Result<std::string> locateProgram(std::string_view command);
 
 // The first program of the list found on PATH, as a full path. Batch files
 // are passed over on Windows: cmd.exe would read their arguments as its own

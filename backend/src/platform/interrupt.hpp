@@ -4,9 +4,10 @@
 
 namespace mervo {
 
-// Calls action once, on a thread of its own, when the user interrupts the
+// Calls action, on a thread of its own, each time the user interrupts the
 // program from its terminal (Ctrl+C, SIGINT or SIGTERM; on Windows also the
-// console closing). Called once per process.
+// console closing). Called once per process: the thread lives as long as
+// the process.
 void onInterrupt(std::function<void()> action);
 
 }  // namespace mervo

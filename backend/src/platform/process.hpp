@@ -87,9 +87,9 @@ private:
 };
 
 // Ends every program a run has started and not yet reaped, with all they
-// started in turn: whatever Mervo starts ends with it. On Windows the job
-// object that holds them does this when the process ends; POSIX has no such
-// thing, so the process calls this on its way out.
+// started in turn, so that no run holds up the process's way out: whatever
+// Mervo starts ends with it. (On Windows the job object that holds each
+// program would also end it with the process; POSIX has no such thing.)
 void endStartedPrograms();
 
 // Starts the program, feeds its input, collects its output and waits for it

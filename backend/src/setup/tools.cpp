@@ -69,7 +69,7 @@ const std::vector<PackageManager>& packageManagers() {
 
 const PackageManager& machinePackageManager() {
     for (const PackageManager& row : packageManagers()) {
-        if (lookPath(row.program)) return row;
+        if (locateProgram(row.program)) return row;
     }
     return packageManagers().front();
 }
@@ -88,8 +88,8 @@ std::string joinedNames(const std::vector<std::string>& names) { return fmt::for
 
 std::vector<std::string> missingTools(const ToolPrograms& tools) {
     std::vector<std::string> missing;
-    if (!lookPath(tools.ytDlp)) missing.emplace_back("yt-dlp");
-    if (!lookPath(tools.ffmpeg)) missing.emplace_back("ffmpeg");
+    if (!locateProgram(tools.ytDlp)) missing.emplace_back("yt-dlp");
+    if (!locateProgram(tools.ffmpeg)) missing.emplace_back("ffmpeg");
     return missing;
 }
 
@@ -103,7 +103,7 @@ Result<std::vector<std::vector<std::string>>> installCommands(const std::vector<
             "Mervo can't install {} here. Install {} with your package manager ({}), then try again",
             joinedNames(missing), missing.size() > 1 ? "them" : "it", manualInstallCommand(missing, platform)));
     }
-    auto program = lookPath(installer->program);
+    auto program = locateProgram(installer->program);
     if (!program) return failBecause(std::string(installer->unavailable), program.error());
 
     std::vector<std::vector<std::string>> commands;

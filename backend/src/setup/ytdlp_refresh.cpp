@@ -30,9 +30,11 @@ void refreshYtDlp(const std::string& ytDlp, const std::filesystem::path& dataDir
     std::filesystem::path marker = dataDir / ".yt-dlp-updated";
     if (refreshedRecently(marker, options.interval)) return;
     // A missing yt-dlp is the set-up screen's business, not the log's.
-    if (!lookPath(ytDlp)) return;
+    if (!locateProgram(ytDlp)) return;
 
-    ToolRun run = runTool(Command{.program = ytDlp, .args = {"-U"}, .deadline = options.timeout});
+    ToolRun run = runTool(Command{.program = ytDlp, .args = {"-U"}, .deadline = options.timeout, .stop = options.stop});
+    // Mervo is on its way out: nothing failed, and the next start refreshes.
+    if (options.stop.stop_requested()) return;
     logf("setup: {} -U took {} err={}: {}", ytDlp, formatDuration(run.elapsed), run.errorText(),
          lastLine(run.output, run.error.value_or("")));
     if (!run.succeeded()) return;

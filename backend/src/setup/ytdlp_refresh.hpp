@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 namespace mervo {
@@ -10,6 +11,8 @@ namespace mervo {
 struct RefreshOptions {
     std::chrono::system_clock::duration interval = std::chrono::hours(24);
     std::chrono::steady_clock::duration timeout = std::chrono::minutes(15);
+    // Ends the update under way, silently: the next start refreshes.
+    std::stop_token stop;
 };
 
 // Lets yt-dlp update itself when the last successful refresh is older than

@@ -45,7 +45,7 @@ std::optional<std::string> BrowserShell::findBrowser() {
 }
 
 Status BrowserShell::run(const WindowOptions& window) {
-    if (window.startup) std::thread([startup = window.startup, this] { startup(*this); }).detach();
+    std::jthread hook = startHook(window, *this);
     // The browser's own chatter on standard error is kept, not shown: the
     // last line of it explains a failed start.
     auto completion = runCommand(Command{.program = browser_,

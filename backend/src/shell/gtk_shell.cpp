@@ -374,9 +374,7 @@ Status GtkShell::run(const WindowOptions& window) {
         BusPlayModes::publish([&shell](const BusPlayModes::Request& request) { shell.askPageForPlayModes(request); });
     webkit_web_view_load_uri(shell.view, shell.options.window.pageAddress.c_str());
 
-    if (shell.options.window.startup) {
-        std::thread([startup = shell.options.window.startup, this] { startup(*this); }).detach();
-    }
+    std::jthread hook = startHook(shell.options.window, *this);
     shell.running = true;
     gtk_main();
     shell.running = false;

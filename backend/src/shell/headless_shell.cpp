@@ -26,7 +26,7 @@ void HeadlessShell::quit() {
 Status HeadlessShell::run(const WindowOptions& window) {
     std::printf("Mervo is running at %s\n", window.pageAddress.c_str());
     std::fflush(stdout);
-    if (window.startup) std::thread([startup = window.startup, this] { startup(*this); }).detach();
+    std::jthread hook = startHook(window, *this);
     std::unique_lock lock(mutex_);
     quitting_.wait(lock, [this] { return quit_; });
     return {};

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace mervo {
 
@@ -26,5 +27,13 @@ struct WindowOptions {
     // first load have started; it gets the shell as its context.
     std::function<void(Shell&)> startup;
 };
+
+// Runs the window's start-up hook on a thread of its own, joined when the
+// returned thread goes, so the hook never outlives the shell's run; no
+// thread when there is no hook.
+inline std::jthread startHook(const WindowOptions& window, Shell& shell) {
+    if (!window.startup) return {};
+    return std::jthread([startup = window.startup, &shell] { startup(shell); });
+}
 
 }  // namespace mervo

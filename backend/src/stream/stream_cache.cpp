@@ -25,7 +25,11 @@ void emptyFolder(const std::filesystem::path& folder) {
 StreamCache::StreamCache(Options options) : options_(std::move(options)) { emptyFolder(options_.folder); }
 
 StreamCache::~StreamCache() {
-    for (auto& [id, entry] : streams) entry->discard();
+    {
+        std::lock_guard lock(streamMu);
+        for (auto& [id, entry] : streams) entry->discard();
+    }
+    threads_.stopAndJoin();
 }
 
 std::shared_ptr<streamEntry> StreamCache::request(const std::string& id) {
@@ -63,8 +67,11 @@ std::shared_ptr<streamEntry> StreamCache::entryFor(const std::string& id, bool w
     bool startLoad = !slot;
     if (startLoad) {
         (void)createFolders(options_.folder, 0700);
-        slot = std::make_shared<streamEntry>(streamEntry::Options{
-            .id = id, .file = options_.folder / fmt::format("{}.{}.m4a", id, ++serial_), .source = options_.source});
+        slot = std::make_shared<streamEntry>(
+            streamEntry::Options{.id = id,
+                                 .file = options_.folder / fmt::format("{}.{}.m4a", id, ++serial_),
+                                 .source = options_.source,
+                                 .threads = threads_});
     }
     auto entry = slot;
     markStreamUsed(id);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/thread_group.hpp"
 #include "stream/stream_entry.hpp"
 
 namespace mervo {
@@ -23,7 +24,9 @@ inline constexpr std::uint64_t defaultStreamDiskLimit = 2ULL << 30;
 // The streams kept on disk, one sparse file each in a folder of their own:
 // at most streamCacheSize of them and, as far as their lengths are known,
 // at most diskLimit bytes together; the least recently requested go first,
-// files and all. Any thread may call it.
+// files and all. Any thread may call it. The entries' resolutions and
+// fetches run on the cache's own threads, which it ends and joins when it
+// goes: an answer may still hold an entry then, but no thread does.
 struct StreamCache {
     struct Options {
         std::filesystem::path folder;
@@ -33,6 +36,8 @@ struct StreamCache {
 
     // Empties the folder: files of an earlier run are no entry's.
     explicit StreamCache(Options options);
+    // Discards every entry, which ends its fetches once their next piece
+    // comes (or the host stalls), and waits for them.
     ~StreamCache();
     StreamCache(const StreamCache&) = delete;
     StreamCache& operator=(const StreamCache&) = delete;
@@ -66,6 +71,7 @@ private:
 
     Options options_;
     std::uint64_t serial_ = 0;  // names each entry's file anew
+    ThreadGroup threads_;
 };
 
 }  // namespace mervo

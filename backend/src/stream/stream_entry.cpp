@@ -1,7 +1,6 @@
 #include "stream/stream_entry.hpp"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/files.hpp"
 #include "stream/fetch.hpp"
@@ -9,7 +8,7 @@
 namespace mervo {
 
 void streamEntry::start(bool whole) {
-    std::thread([self = shared_from_this(), whole] { self->load(whole); }).detach();
+    options_.threads.start([self = shared_from_this(), whole] { self->load(whole); });
 }
 
 void streamEntry::load(bool whole) {
@@ -41,7 +40,7 @@ void streamEntry::wantWhole() {
 Result<std::uint64_t> streamEntry::waitForLength(std::stop_token cancel) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait(lock, cancel, [this] { return length_ || !stillLoading(); })) return fail("request cancelled");
-    if (err_) return std::unexpected(*err_);
+    if (error_) return std::unexpected(*error_);
     if (discarded_) return fail("the stream was dropped from the cache");
     return *length_;
 }
@@ -54,7 +53,7 @@ Result<std::size_t> streamEntry::read(std::uint64_t offset, std::span<char> buff
     }
     std::uint64_t ready = arrived_.contiguousFrom(offset);
     // Bytes that have arrived stay readable whatever happens after.
-    if (ready == 0) return err_ ? std::unexpected(*err_) : fail("the stream was dropped from the cache");
+    if (ready == 0) return error_ ? std::unexpected(*error_) : fail("the stream was dropped from the cache");
     const StoredFile& stored = *stored_;
     lock.unlock();
     auto got = stored.readAt(offset, buffer.first(std::min<std::uint64_t>(ready, buffer.size())));
@@ -64,12 +63,12 @@ Result<std::size_t> streamEntry::read(std::uint64_t offset, std::span<char> buff
 
 bool streamEntry::failed() {
     std::lock_guard lock(mutex_);
-    return err_.has_value();
+    return error_.has_value();
 }
 
 bool streamEntry::complete() {
     std::lock_guard lock(mutex_);
-    return !err_ && !discarded_ && length_ && arrived_.covers(*length_);
+    return !error_ && !discarded_ && length_ && arrived_.covers(*length_);
 }
 
 std::optional<std::uint64_t> streamEntry::knownLength() const {
@@ -97,7 +96,7 @@ void streamEntry::fetchFrom(std::uint64_t offset, std::optional<std::uint64_t> u
     }
     auto fetch = std::make_shared<Fetch>(Fetch{.start = offset, .frontier = offset, .until = until});
     fetches_.push_back(fetch);
-    std::thread([self = shared_from_this(), fetch] { self->runFetch(fetch); }).detach();
+    options_.threads.start([self = shared_from_this(), fetch] { self->runFetch(fetch); });
 }
 
 void streamEntry::ensureFetching(std::uint64_t offset) {
@@ -110,7 +109,7 @@ void streamEntry::ensureFetching(std::uint64_t offset) {
 }
 
 void streamEntry::failWith(Error error) {
-    if (!err_) err_ = std::move(error);
+    if (!error_) error_ = std::move(error);
     for (auto& fetch : fetches_) fetch->stopped = true;
     fetches_.clear();
     changed_.notify_all();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/thread_group.hpp"
 #include "net/http_client.hpp"
 #include "platform/stored_file.hpp"
 #include "stream/arrived_ranges.hpp"
@@ -47,21 +48,23 @@ inline constexpr std::size_t fetchesPerStream = 3;
 // One song's stream, kept on disk in a sparse file of its own as it
 // arrives. Answers read the bytes that have arrived at once and wait for
 // the others; a read far ahead of every fetch starts a ranged fetch there.
-// The entry's mutex guards everything below it; fetches run on threads of
-// their own, each holding the entry, and write outside the lock (each
-// writes only its own bytes, which no reader reads before they are marked
-// arrived).
+// The entry's mutex guards everything below it; the resolution and the
+// fetches run on threads of the owner's group, each holding the entry, and
+// write outside the lock (each writes only its own bytes, which no reader
+// reads before they are marked arrived). The owner discards the entry
+// before its group goes, so no thread of it outlives the group.
 class streamEntry : public std::enable_shared_from_this<streamEntry> {
 public:
     struct Options {
         std::string id;
         std::filesystem::path file;
         StreamSource source;
+        ThreadGroup& threads;  // runs the resolution and the fetches
     };
 
     explicit streamEntry(Options options) : options_(std::move(options)) {}
 
-    // Resolves on a thread of its own, then fetches from byte 0: only the
+    // Resolves on a thread of the group, then fetches from byte 0: only the
     // beginning when `whole` is false.
     void start(bool whole);
     // The element plays the song: the fetches go on to the stream's end.
@@ -98,7 +101,7 @@ private:
     void ensureFetching(std::uint64_t offset);
     void failWith(Error error);
     void learnLength(std::uint64_t length);
-    bool stillLoading() const { return !err_ && !discarded_; }
+    bool stillLoading() const { return !error_ && !discarded_; }
 
     void runFetch(const std::shared_ptr<Fetch>& fetch);
     Result<bool> store(Fetch& fetch, const StreamPiece& piece);
@@ -114,7 +117,7 @@ private:
     std::unique_ptr<StoredFile> stored_;
     ArrivedRanges arrived_;
     std::optional<std::uint64_t> length_;
-    std::optional<Error> err_;
+    std::optional<Error> error_;
     bool wantWhole_ = false;
     bool discarded_ = false;
     std::vector<std::shared_ptr<Fetch>> fetches_;  // running, oldest first

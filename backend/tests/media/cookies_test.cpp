@@ -122,7 +122,7 @@ TEST(YtdlpWithCookies, FailedCookieRunFallsBackToAPlainRun) {
          {"exit", 1}},
         {{"stdout", "plain\n"}},
     }));
-    auto output = NewApp()->ytdlpWithCookies({"-f", "x"});
+    auto output = runYtdlpWithCookies(NewApp()->ytDlp, {"-f", "x"});
     ASSERT_TRUE(output) << output.error().message();
     EXPECT_EQ(*output, "plain\n");
     EXPECT_EQ(fake.calls(), (std::vector<std::vector<std::string>>{
@@ -138,7 +138,7 @@ TEST(YtdlpWithCookies, BothRunsFailingReportThePlainRun) {
         {{"match", "--cookies-from-browser"}, {"stderr", "ERROR: cookie trouble\n"}, {"exit", 1}},
         {{"stderr", "ERROR: Video unavailable\n"}, {"exit", 1}},
     }));
-    auto output = NewApp()->ytdlpWithCookies({"x"});
+    auto output = runYtdlpWithCookies(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "Video unavailable");
 }
@@ -148,7 +148,7 @@ TEST(YtdlpWithCookies, ARunStoppedByTheLimitIsNotTriedAgain) {
     FakeDefaultBrowser query("firefox.desktop\n");
     FakeYtDlp fake(nlohmann::json::array({{{"delay", 60}}}));
     auto started = std::chrono::steady_clock::now();
-    auto output = NewApp()->ytdlpWithCookies({"x"}, {.total = std::chrono::seconds(1)});
+    auto output = runYtdlpWithCookies(NewApp()->ytDlp, {"x"}, {.total = std::chrono::seconds(1)});
     auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "yt-dlp did not finish within 1s and was stopped");
@@ -164,7 +164,7 @@ TEST(YtdlpWithCookies, ThePlainRunHasOnlyWhatIsLeftOfTheLimit) {
         {{"delay", 60}},
     }));
     auto started = std::chrono::steady_clock::now();
-    auto output = NewApp()->ytdlpWithCookies({"x"}, {.total = std::chrono::seconds(3)});
+    auto output = runYtdlpWithCookies(NewApp()->ytDlp, {"x"}, {.total = std::chrono::seconds(3)});
     auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(output);
     EXPECT_EQ(fake.calls().size(), 2u);
@@ -175,7 +175,7 @@ TEST(YtdlpWithCookies, NoSourceRunsOnceWithoutTheOption) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPosixShell);
     FakeDefaultBrowser query("");
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "ok"}}}));
-    auto output = NewApp()->ytdlpWithCookies({"x"});
+    auto output = runYtdlpWithCookies(NewApp()->ytDlp, {"x"});
     ASSERT_TRUE(output);
     EXPECT_EQ(fake.calls(), (std::vector<std::vector<std::string>>{{"--no-warnings", "x"}}));
 }

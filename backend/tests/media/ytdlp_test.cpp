@@ -38,7 +38,7 @@ TEST(Ytdlp, PassesNoWarningsFirstAndReturnsOutputOnSuccess) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"stdout", "hello\n"}, {"stderr", "noise\n"}}}));
     auto app = NewApp();
-    auto output = app->ytdlp({"--flat-playlist", "a b"});
+    auto output = runYtdlp(app->ytDlp, {"--flat-playlist", "a b"});
     ASSERT_TRUE(output);
     EXPECT_EQ(*output, "hello\n");
     EXPECT_EQ(fake.calls(), (std::vector<std::vector<std::string>>{{"--no-warnings", "--flat-playlist", "a b"}}));
@@ -48,14 +48,14 @@ TEST(Ytdlp, FailureCarriesTheLastErrorLine) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array(
         {{{"stderr", "WARNING: x\nERROR: one\nERROR: Sign in to confirm your age\n"}, {"exit", 1}}}));
-    auto output = NewApp()->ytdlp({"x"});
+    auto output = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "Sign in to confirm your age");
 }
 
 TEST(Ytdlp, MissingToolIsNamed) {
     testing::ScopedEnv missing("YT_DLP_PATH", "mervo-missing-yt-dlp");
-    auto output = NewApp()->ytdlp({"x"});
+    auto output = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(output);
     // The launcher names the search path the way the platform writes it: $PATH or %PATH%.
     EXPECT_TRUE(output.error().message().starts_with(
@@ -68,7 +68,7 @@ TEST(Ytdlp, MissingToolIsNamed) {
 TEST(Ytdlp, ARunKilledFromOutsideIsNotTakenForAMissingTool) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     FakeYtDlp fake(nlohmann::json::array({{{"signal", 9}}}));
-    auto output = NewApp()->ytdlp({"x"});
+    auto output = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "yt-dlp failed: signal: killed");
 }
@@ -130,7 +130,7 @@ TEST(Ytdlp, RunsWithUtf8Output) {
     MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
     testing::ScopedEnv unset("PYTHONIOENCODING", std::nullopt);
     FakeYtDlp fake(nlohmann::json::array({{{"print_env", "PYTHONIOENCODING"}}}));
-    auto output = NewApp()->ytdlp({"x"});
+    auto output = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_TRUE(output) << output.error().message();
     EXPECT_EQ(*output, "utf-8\n");
 }
@@ -162,7 +162,7 @@ TEST(Ytdlp, OutputBeyondWhatIsHeldFailsTheRun) {
     testing::TempDir dir;
     testing::writeFile(dir / "big", std::string(maxHeldOutput + 1, 'x'));
     FakeYtDlp fake(nlohmann::json::array({{{"stdout_file", (dir / "big").string()}}}));
-    auto output = NewApp()->ytdlp({"x"});
+    auto output = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message(), "yt-dlp printed more than 32 MiB");
 }
@@ -175,12 +175,12 @@ TEST(Ytdlp, AFloodOfErrorOutputFailsAsAFloodAndIsCutToItsEnd) {
     for (int i = 0; i < 2000; ++i) lines += fmt::format("line {}\n", i);
     testing::writeFile(dir / "lines", lines + "the reason\n");
     FakeYtDlp flood(nlohmann::json::array({{{"stderr_file", (dir / "flood").string()}, {"exit", 1}}}));
-    auto flooded = NewApp()->ytdlp({"x"});
+    auto flooded = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(flooded);
     EXPECT_EQ(flooded.error().message(), "yt-dlp printed more than 32 MiB");
 
     FakeYtDlp many(nlohmann::json::array({{{"stderr_file", (dir / "lines").string()}, {"exit", 1}}}));
-    auto failed = NewApp()->ytdlp({"x"});
+    auto failed = runYtdlp(NewApp()->ytDlp, {"x"});
     ASSERT_FALSE(failed);
     const std::string& message = failed.error().message();
     EXPECT_LE(message.size(), maxErrorText + 3);

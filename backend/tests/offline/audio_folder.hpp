@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
+#include "offline/trimming.hpp"
 #include "support/test_support.hpp"
 
 namespace mervo::testing {
@@ -18,6 +20,11 @@ public:
 
     App& app() { return *app_; }
     const std::filesystem::path& audioDir() const { return app_->audioDir; }
+
+    // Trims the folder as a download does, sparing the song it brought.
+    std::vector<std::string> trim(std::int64_t cacheLimit, const std::string& protectedID) {
+        return trimSongs(app_->audioDir, app_->cacheMu, cacheLimit, protectedID);
+    }
 
     // A file of `size` bytes in the audio folder, last used `minutesAgo`
     // minutes ago; the times keep the order of a trimming run certain.

@@ -13,6 +13,7 @@ TEST(OfflineOperations, AnswerThePageInTheirJsonForms) {
 
     EXPECT_EQ(call("Downloaded", Json::array()).result, Json::array());
     EXPECT_EQ(call("TrimCache", Json::array({100})).result, Json::array());
+    EXPECT_EQ(call("TrimPreview", Json::array({100})).result, Json::parse(R"({"ids":[],"bytes":0})"));
     EXPECT_EQ(call("DiskUsage", Json::array()).result, 0);
     EXPECT_EQ(call("LoadLibrary", Json::array()).result, "");
 

@@ -42,7 +42,7 @@ TEST(TrimCache, RemovesTheLeastRecentlyUsedFirst) {
         folder.add("CCCCCCCCCCC.m4a", 100, 1);
         folder.add("AAAAAAAAAAA.m4a", 100, 30);
         folder.add("BBBBBBBBBBB.m4a", 100, 20);
-        EXPECT_EQ(folder.app().trimCache(200, c.protectedID), c.removed) << c.name;
+        EXPECT_EQ(folder.trim(200, c.protectedID), c.removed) << c.name;
         EXPECT_FALSE(folder.has(c.removed[0] + ".m4a")) << c.name;
         EXPECT_EQ(folder.app().Downloaded().size(), 2u) << c.name;
     }
@@ -53,7 +53,7 @@ TEST(TrimCache, AProtectedSongLargerThanTheLimitStaysAlone) {
     folder.add("aaaaaaaaaaa.m4a", 10, 3);
     folder.add("bbbbbbbbbbb.m4a", 10, 2);
     folder.add("bigbigbigbi.m4a", 1000, 10);
-    EXPECT_EQ(folder.app().trimCache(500, "bigbigbigbi"), (Ids{"aaaaaaaaaaa", "bbbbbbbbbbb"}));
+    EXPECT_EQ(folder.trim(500, "bigbigbigbi"), (Ids{"aaaaaaaaaaa", "bbbbbbbbbbb"}));
     EXPECT_EQ(folder.app().Downloaded(), Ids{"bigbigbigbi"});
 }
 

@@ -146,5 +146,23 @@ TEST(Startup, RemovesTheReplacedExecutableAndStartsTheRefresh) {
     EXPECT_EQ(ytDlp.calls(), std::vector<std::vector<std::string>>{{"-U"}});
 }
 
+// The refresh runs on the record's own thread: a record that goes while it
+// runs ends the update, silently, and waits for it, instead of leaving it
+// a record that is gone.
+TEST(Startup, TheRecordEndsARefreshStillRunningWhenItGoes) {
+    MERVO_SKIP_ON_WINDOWS(testing::needsPythonFake);
+    TempDir home;
+    ScopedEnv homeFolder(testing::homeVariable, home.path().string());
+    FakeYtDlp ytDlp(nlohmann::json::array({{{"match", "-U"}, {"delay", 600}}}));
+    auto app = NewApp();
+    std::filesystem::path marker = markerOf(*app);
+    ::testing::internal::CaptureStderr();
+    app->startup(nullptr);
+    ASSERT_TRUE(testing::waitForFile(std::getenv("FAKE_YTDLP_LOG")));
+    app.reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 }  // namespace
 }  // namespace mervo

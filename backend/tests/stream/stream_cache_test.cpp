@@ -391,5 +391,18 @@ TEST_F(OwnCacheTest, PreparingFetchesTheBeginningOnly) {
     EXPECT_EQ(requests[1].find("Range")->second, fmt::format("bytes={}-", prepared));
 }
 
+// An answer may hold an entry after the cache has gone (the server stops
+// after it), but none of the cache's threads may: they use its folder and
+// its host client.
+TEST_F(OwnCacheTest, GoingEndsAndJoinsTheFetchesStillRunning) {
+    answers["trickling01"] = {.zeroBytes = 1 << 20, .bytesPerSecond = 32 << 10};
+    start();
+    auto entry = cache->request("trickling01");
+    std::vector<char> buffer(1);
+    ASSERT_TRUE(entry->read(0, buffer, {}));
+    cache.reset();
+    EXPECT_EQ(entry.use_count(), 1);
+}
+
 }  // namespace
 }  // namespace mervo

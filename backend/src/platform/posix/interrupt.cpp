@@ -33,8 +33,14 @@ void onInterrupt(std::function<void()> action) {
     sigaction(SIGTERM, &handler, nullptr);
     std::thread([action = std::move(action)] {
         char byte = 0;
-        while (::read(interruptPipe[0], &byte, 1) < 0 && errno == EINTR) {}
-        action();
+        for (;;) {
+            ssize_t got = ::read(interruptPipe[0], &byte, 1);
+            if (got == 1) {
+                action();
+            } else if (got == 0 || errno != EINTR) {
+                return;
+            }
+        }
     }).detach();
 }
 

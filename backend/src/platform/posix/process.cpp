@@ -79,7 +79,7 @@ struct Child {
 Result<Child> spawn(const Command& command) {
     // The program's own search, not the system's: it never looks in the
     // working directory.
-    auto program = lookPath(command.program);
+    auto program = locateProgram(command.program);
     if (!program && !hasFolderPart(command.program, PathStyle::posix)) return std::unexpected(program.error());
     std::string file = program.value_or(command.program);
     auto output = makePipe();

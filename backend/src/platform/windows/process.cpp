@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -48,7 +50,7 @@ Error startError(std::string_view program, DWORD error) {
 // The file the program name stands for, found the way a console finds it
 // (PATH and PATHEXT), except that the working directory is never searched.
 Result<std::string> resolveProgram(const std::string& program) {
-    auto found = lookPath(program);
+    auto found = locateProgram(program);
     if (found || !hasFolderPart(program, PathStyle::windows)) return found;
     return std::unexpected(startError(program, ERROR_FILE_NOT_FOUND));
 }
@@ -293,16 +295,61 @@ bool waitUntil(HANDLE handle, HANDLE stop, std::optional<std::chrono::steady_clo
     return WaitForMultipleObjects(count, handles, FALSE, millisecondsUntil(deadline)) == WAIT_OBJECT_0;
 }
 
+// The jobs of the programs running now, for endStartedPrograms: the job
+// object each run's program is put in would end it, and all it started,
+// only when our process ends, and the orderly way out waits for the runs
+// first. Never destroyed: it is used on the way out.
+class RunningJobs {
+public:
+    void add(HANDLE job) {
+        std::lock_guard lock(mutex_);
+        running_.insert(job);
+    }
+    // Before the job's handle is closed, so every handle here is open.
+    void remove(HANDLE job) {
+        std::lock_guard lock(mutex_);
+        running_.erase(job);
+    }
+    void endAll() {
+        std::lock_guard lock(mutex_);
+        for (HANDLE job : running_) TerminateJobObject(job, 1);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<HANDLE> running_;
+};
+
+RunningJobs& runningJobs() {
+    static auto* jobs = new RunningJobs;
+    return *jobs;
+}
+
+// A run's job listed in runningJobs while it lives.
+class ListedJob {
+public:
+    explicit ListedJob(const Child& child) : job_(child.job.open() ? child.job.get() : nullptr) {
+        if (job_) runningJobs().add(job_);
+    }
+    ~ListedJob() {
+        if (job_) runningJobs().remove(job_);
+    }
+    ListedJob(const ListedJob&) = delete;
+    ListedJob& operator=(const ListedJob&) = delete;
+
+private:
+    HANDLE job_;
+};
+
 }  // namespace
 
-// The job object each run's program is put in ends it, and all it started,
-// when our process ends: nothing is left to do here.
-void endStartedPrograms() {}
+void endStartedPrograms() { runningJobs().endAll(); }
 
 Result<Completion> runCommand(const Command& command) {
     auto spawned = spawn(command);
     if (!spawned) return std::unexpected(spawned.error());
     Child& child = *spawned;
+    ListedJob listed(child);
 
     RunLimits limits(command);
     StopEvent stop(command.stop);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "media/ytdlp.hpp"
 #include "platform/process.hpp"
 #include "support/test_support.hpp"
 
@@ -111,7 +112,7 @@ TEST(RunCommandWindows, RefusesBatchFilesWhateverTheArguments) {
 
     testing::ScopedEnv path("PATH", tools.path().string());
     testing::ScopedEnv ytDlp("YT_DLP_PATH", std::nullopt);
-    auto search = NewApp()->ytdlp({"ytsearch15:" + query});
+    auto search = runYtdlp(NewApp()->ytDlp, {"ytsearch15:" + query});
     ASSERT_FALSE(search);
     EXPECT_TRUE(search.error().message().starts_with("yt-dlp failed: fork/exec ")) << search.error().message();
     EXPECT_NE(search.error().message().find("batch files are not started"), std::string::npos);
